@@ -23,6 +23,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,8 +97,13 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// One request with libcurl, trusting only the given CA file for HTTPS, always
-// to 127.0.0.1 whatever the name in the address, never through a proxy.
+// The test's own address, as another computer would have one: nginx sees
+// it, the servers behind nginx see only nginx's 127.0.0.1.
+const char* const kClientAddress = "127.0.0.2";
+
+// One request with libcurl from kClientAddress, trusting only the given CA
+// file for HTTPS, always to 127.0.0.1 whatever the name in the address, never
+// through a proxy.
 Answer request(const QString& url, const QString& caFile, const QByteArray& method = "GET",
                const QList<QByteArray>& extraHeaders = {}) {
     Answer answer;
@@ -124,6 +130,7 @@ Answer request(const QString& url, const QString& caFile, const QByteArray& meth
     curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(handle, CURLOPT_RESOLVE, resolves.get());
     curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_INTERFACE, (QByteArray("host!") + kClientAddress).constData());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 15000L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -160,6 +167,11 @@ private:
     QString caFile_;
 };
 
+// A child that ends with the test, even when the test itself is killed.
+void endWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 // A kavoret-ranking-server process on a port of its own choosing, its log
 // going to a file.
 struct ServerProcess {
@@ -170,6 +182,7 @@ struct ServerProcess {
     bool start(const QString& database, const QString& logPath, QString& problem) {
         logFile = logPath;
         process.setStandardErrorFile(logFile);
+        endWithTheTest(process);
         process.start(kServer, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                 QStringLiteral("--database"), database});
         static const QRegularExpression listening(
@@ -203,11 +216,13 @@ struct ServerProcess {
     }
 };
 
-// The lines of a server's log for one page, from whichever client.
-int countRequests(const QString& log, const QString& method, const QString& page) {
-    const QRegularExpression line(QStringLiteral("\\b%1 /benkyouRanking/%2\\b")
-                                      .arg(method, QRegularExpression::escape(page)));
-    return static_cast<int>(log.count(line));
+// The lines of a server's log that tell of a request for the page.
+QStringList requestLines(const QString& log, const QString& page) {
+    QStringList lines;
+    for (const QString& line : log.split(u'\n'))
+        if (line.contains(QStringLiteral("/benkyouRanking/") + page))
+            lines += line;
+    return lines;
 }
 
 } // namespace
@@ -357,6 +372,7 @@ bool tst_NginxFront::startNginx(QString& problem) {
     const QString log = folder_.filePath(QStringLiteral("logs/nginx-error.log"));
     nginx_.setProcessChannelMode(QProcess::MergedChannels);
     nginx_.setStandardOutputFile(log);
+    endWithTheTest(nginx_);
     nginx_.start(nginx, {QStringLiteral("-p"), folder_.path() + u'/', QStringLiteral("-c"),
                          folder_.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-e"),
                          QStringLiteral("stderr")});
@@ -438,10 +454,19 @@ void tst_NginxFront::cleanupTestCase() {
     QCOMPARE(listensOnLoopback(80), port80WasOpen_);
 }
 
+// The requests both servers have logged. A server writes its line after
+// sending the answer, so the count is taken once it stays the same for 200 ms.
 int tst_NginxFront::serverRequestCount() {
-    int count = 0;
-    for (const ServerProcess& server : servers_)
-        count += static_cast<int>(server.logText().count(QStringLiteral(" /benkyouRanking/")));
+    int count = -1;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int now = 0;
+        for (const ServerProcess& server : servers_)
+            now += static_cast<int>(requestLines(server.logText(), QString()).size());
+        if (now == count)
+            break;
+        count = now;
+        QTest::qSleep(200);
+    }
     return count;
 }
 
@@ -482,14 +507,15 @@ void tst_NginxFront::uploadsThroughTheFrontReachBothServers() {
     // also reads what the other one stored.
     for (ServerProcess& server : servers_) {
         const QString log = server.logText();
-        QVERIFY2(
-            countRequests(log, QStringLiteral("GET"), QStringLiteral("BenkyouTuikaKousin.php")) > 0,
-            qPrintable(log));
-        QVERIFY2(countRequests(log, QStringLiteral("GET"),
-                               QStringLiteral("BenkyouKakoHyoujiVB.php")) > 0,
+        const QStringList uploads = requestLines(log, QStringLiteral("BenkyouTuikaKousin.php"));
+        QVERIFY2(!uploads.isEmpty(), qPrintable(log));
+        QVERIFY2(!requestLines(log, QStringLiteral("BenkyouKakoHyoujiVB.php")).isEmpty(),
                  qPrintable(log));
-        // The servers see nginx, not the client: every request comes from loopback.
-        QVERIFY(log.contains(QStringLiteral(" 127.0.0.1 GET /benkyouRanking/")));
+        // The servers see nginx, not the client.
+        for (const QString& line : requestLines(log, QString()))
+            QVERIFY2(line.contains(QStringLiteral(" 127.0.0.1 ")) &&
+                         !line.contains(QLatin1String(kClientAddress)),
+                     qPrintable(line));
         QVERIFY(!log.contains(QStringLiteral("SeitoName")));
         state.settings.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(server.port);
         for (int student = 1; student <= students; ++student) {
@@ -503,11 +529,11 @@ void tst_NginxFront::uploadsThroughTheFrontReachBothServers() {
     }
     state.settings.rankingServer = front();
 
-    // nginx logs the client with the page, never the query.
+    // nginx logs the client's address with the page, never the query.
     QFile access(folder_.filePath(QStringLiteral("logs/kavoret-access.log")));
     QVERIFY(access.open(QIODevice::ReadOnly));
     const QByteArray accessLog = access.readAll();
-    QVERIFY2(accessLog.contains("127.0.0.1 [") &&
+    QVERIFY2(accessLog.startsWith(QByteArray(kClientAddress) + " [") &&
                  accessLog.contains("\"GET /benkyouRanking/BenkyouTuikaKousin.php\" 200"),
              accessLog.constData());
     QVERIFY(!accessLog.contains("SeitoName"));

@@ -275,6 +275,7 @@ void tst_ServiceUnit::commandLineServesWithTheConfiguration() {
     server.setWorkingDirectory(state);
     server.setChildProcessModifier([=] {
         // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::umask(umaskValue);
         const rlimit limit{openFiles, openFiles};
         ::setrlimit(RLIMIT_NOFILE, &limit);
