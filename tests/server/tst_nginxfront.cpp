@@ -394,6 +394,10 @@ bool tst_NginxFront::startNginx(QString& problem) {
 }
 
 void tst_NginxFront::initTestCase() {
+    // Checked again at the end: the test never starts nginx's own service.
+    port80WasOpen_ = listensOnLoopback(80);
+    // Paired with the cleanup at the end, which runs even when the test is skipped.
+    QVERIFY(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
     if (QStandardPaths::findExecutable(QStringLiteral("nginx"),
                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
             .isEmpty())
@@ -409,8 +413,6 @@ void tst_NginxFront::initTestCase() {
     QVERIFY(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ExeOwner | QFile::ExeGroup |
                                                       QFile::ExeOther));
-    port80WasOpen_ = listensOnLoopback(80);
-    QVERIFY(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
 
     QString problem;
     cluster_ = std::make_unique<test::PostgresCluster>();
