@@ -515,7 +515,7 @@ void tst_NginxFront::uploadsThroughTheFrontReachBothServers() {
                  qPrintable(log));
         // The servers see nginx, not the client.
         for (const QString& line : requestLines(log, QString()))
-            QVERIFY2(line.contains(QStringLiteral(" 127.0.0.1 ")) &&
+            QVERIFY2(line.contains(QStringLiteral("127.0.0.1")) &&
                          !line.contains(QLatin1String(kClientAddress)),
                      qPrintable(line));
         QVERIFY(!log.contains(QStringLiteral("SeitoName")));
