@@ -38,6 +38,7 @@ constexpr qsizetype kMaxLoggedReason = 300;
 // Lines waiting for the log beyond this are counted, not kept: a flood of
 // requests must not grow the server's memory through its log.
 constexpr std::size_t kMaxWaitingLogLines = 10000;
+constexpr auto kLogInterval = std::chrono::milliseconds(50);
 // Open files needed besides the connections: database files and
 // connections, the event threads' epoll and wake-up descriptors, the log.
 constexpr rlim_t kReservedFiles = 256;
@@ -131,18 +132,17 @@ public:
             thread_.join();
     }
 
+    // The writer looks for lines every kLogInterval rather than being woken
+    // for each: under load that saves a thread switch per request.
     void add(LogEntry entry) {
         if (!log_)
             return;
-        {
-            std::lock_guard lock(mutex_);
-            if (lines_.size() >= kMaxWaitingLogLines) {
-                ++dropped_;
-                return;
-            }
-            lines_.push_back(std::move(entry));
+        std::lock_guard lock(mutex_);
+        if (lines_.size() >= kMaxWaitingLogLines) {
+            ++dropped_;
+            return;
         }
-        waiting_.notify_one();
+        lines_.push_back(std::move(entry));
     }
 
     // Straight to the log, on the caller's thread (before serving begins).
@@ -155,30 +155,32 @@ private:
     void write() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            waiting_.wait(lock, [this] { return quit_ || !lines_.empty(); });
+            waiting_.wait_for(lock, kLogInterval, [this] { return quit_; });
             if (lines_.empty() && quit_)
                 return;
             std::deque<LogEntry> batch;
             batch.swap(lines_);
             const std::size_t dropped = std::exchange(dropped_, 0);
+            if (batch.empty() && dropped == 0)
+                continue;
             lock.unlock();
+            // The lines of one batch came within kLogInterval of this time.
+            const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
             for (const LogEntry& entry : batch)
-                log_(format(entry));
+                log_(format(time, entry));
             if (dropped > 0)
                 log_(QStringLiteral("%1 %2 log lines left out: the log could not keep up")
-                         .arg(now(), QString::number(dropped)));
+                         .arg(time, QString::number(dropped)));
             lock.lock();
         }
     }
 
-    static QString now() { return QDateTime::currentDateTime().toString(Qt::ISODate); }
-
-    static QString format(const LogEntry& entry) {
+    static QString format(const QString& time, const LogEntry& entry) {
         if (!entry.message.isEmpty())
-            return now() + u' ' + entry.message;
+            return time + u' ' + entry.message;
         QString line =
             QStringLiteral("%1 %2 %3 %4 %5 %6B %7")
-                .arg(now(), entry.client, QString::fromLatin1(entry.method),
+                .arg(time, entry.client, QString::fromLatin1(entry.method),
                      QString::fromLatin1(entry.path),
                      entry.status > 0 ? QString::number(entry.status) : QStringLiteral("-"),
                      QString::number(entry.bytes),
@@ -244,6 +246,23 @@ unsigned fitOpenFileLimit(unsigned connections, QString& note) {
     return static_cast<unsigned>(fitting);
 }
 
+// What the request line and headers take of the connection's memory: their
+// text and a record for each header and query parameter.
+std::size_t headerSectionSize(MHD_Connection* connection, const Request& request) {
+    std::size_t bytes = static_cast<std::size_t>(request.target.size());
+    const auto count = [](void* cls, MHD_ValueKind, const char* key,
+                          const char* value) -> MHD_Result {
+        constexpr std::size_t kRecord = 48; // the engine's list entry for one value
+        *static_cast<std::size_t*>(cls) +=
+            std::strlen(key) + (value ? std::strlen(value) : 0) + kRecord;
+        return MHD_YES;
+    };
+    MHD_get_connection_values(connection,
+                              static_cast<MHD_ValueKind>(MHD_HEADER_KIND | MHD_GET_ARGUMENT_KIND),
+                              count, &bytes);
+    return bytes;
+}
+
 bool hasBody(MHD_Connection* connection) {
     const char* length =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -299,8 +318,9 @@ struct HttpServer::Impl {
     void work(Request& request);
     void resumed();
 
+    // Queues the answer; close ends the connection after it.
     MHD_Result answer(Request& request, int status, const QByteArray& contentType,
-                      const QByteArray& body, const char* allow = nullptr);
+                      const QByteArray& body, const char* allow = nullptr, bool close = false);
     void engineMessage(const char* format, va_list arguments);
 
     static void* onRequestLine(void* cls, const char* uri, MHD_Connection* connection);
@@ -340,6 +360,12 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
             request->reason = QStringLiteral("only GET is served");
             return impl.answer(*request, MHD_HTTP_METHOD_NOT_ALLOWED, kPlainText,
                                "405 Method Not Allowed\n", MHD_HTTP_METHOD_GET);
+        }
+        // Refused here, while the connection's memory still has room for the answer.
+        if (headerSectionSize(connection, *request) > impl.limits.headerSection) {
+            request->reason = QStringLiteral("header section too large");
+            return impl.answer(*request, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, kPlainText,
+                               "431 Request Header Fields Too Large\n", nullptr, true);
         }
         if (hasBody(connection)) {
             request->reason = QStringLiteral("a GET with a body");
@@ -454,7 +480,7 @@ void HttpServer::Impl::onCompleted(void* cls, MHD_Connection*, void** context,
 }
 
 MHD_Result HttpServer::Impl::answer(Request& request, int status, const QByteArray& contentType,
-                                    const QByteArray& body, const char* allow) {
+                                    const QByteArray& body, const char* allow, bool close) {
     QByteArray sent = body;
     // A failure shows the client no internal text; the log has the reason.
     if (status >= 500 && status != MHD_HTTP_SERVICE_UNAVAILABLE) {
@@ -472,7 +498,7 @@ MHD_Result HttpServer::Impl::answer(Request& request, int status, const QByteArr
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     if (allow)
         MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
-    if (stopping)
+    if (close || stopping)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued =
         MHD_queue_response(request.connection, static_cast<unsigned>(status), response);

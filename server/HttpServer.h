@@ -20,10 +20,13 @@ struct HttpLimits {
     unsigned connectionsPerAddress = 0;
     // A connection on which nothing arrives for this long is closed.
     unsigned idleTimeoutSeconds = 10;
-    // Memory of one connection for its request line and headers (and the
-    // answer's headers): a request whose header section does not fit is
-    // refused with 431 and the connection closed.
-    std::size_t memoryPerConnection = 24 * 1024;
+    // A request whose request line and headers pass this is refused with 431
+    // and its connection closed.
+    std::size_t headerSection = 16 * 1024;
+    // Memory of one connection for its request line, headers and the answer's
+    // headers; nothing a client sends grows it. Past it the engine itself
+    // refuses the request (431) before reading further.
+    std::size_t memoryPerConnection = 20 * 1024;
     // Threads that read and write the sockets; 0 for one per processor.
     unsigned eventThreads = 0;
     // Threads that answer requests (and may wait for the database).

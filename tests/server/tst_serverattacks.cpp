@@ -432,6 +432,8 @@ void tst_ServerAttacks::headerSectionIsCapped_data() {
         tooMany += "X" + QByteArray::number(i) + ": v\r\n";
     QTest::newRow("40 headers") << many << 200;
     QTest::newRow("a cookie of 8 KiB") << "Cookie: " + QByteArray(8 * 1024, 'c') + "\r\n" << 200;
+    QTest::newRow("a header of 14 KiB") << "X-Big: " + QByteArray(14 * 1024, 'b') + "\r\n" << 200;
+    QTest::newRow("a header of 17 KiB") << "X-Big: " + QByteArray(17 * 1024, 'b') + "\r\n" << 431;
     QTest::newRow("3000 headers") << tooMany << 431;
     QTest::newRow("a header of 32 KiB") << "X-Big: " + QByteArray(32 * 1024, 'b') + "\r\n" << 431;
     QTest::newRow("a query of 64 KiB") << QByteArray("-") << 414;
@@ -515,7 +517,7 @@ void tst_ServerAttacks::forgedLogLineIsEscaped() {
     QVERIFY(second.open(kAttacker, fixture_.port()));
     QVERIFY(
         second.send("GET /benkyouRanking/c\rX 127.0.0.1 GET /d 200 HTTP/1.1\r\nHost: x\r\n\r\n"));
-    (void)second.read(10000);
+    QCOMPARE(second.read(10000).status, 404);
     ordinaryClientServed(6);
 
     QTRY_VERIFY_WITH_TIMEOUT(fixture_.log().size() >= 3, 5000);
@@ -523,6 +525,10 @@ void tst_ServerAttacks::forgedLogLineIsEscaped() {
     const QString joined = log.join(u'\n');
     QVERIFY2(joined.contains(QStringLiteral(" 127.0.0.2 GET /benkyouRanking/a\\x1B[2J\\x7F\\xFF"
                                             "\\x01\\x5Cb 404 ")),
+             qPrintable(joined));
+    // A bare CR inside the request line stays in the path, escaped.
+    QVERIFY2(joined.contains(QStringLiteral(" 127.0.0.2 GET /benkyouRanking/c\\x0DX\\x20127.0.0.1"
+                                            "\\x20GET\\x20/d\\x20200 404 ")),
              qPrintable(joined));
     for (const QString& line : log) {
         for (const QChar c : line)
