@@ -62,9 +62,10 @@ struct Options {
 
 // SIGINT and SIGTERM are taken by a thread of their own from the start on,
 // every other thread keeps them blocked. A signal before serving makes the
-// start give up at its next step; a signal while serving stops the server,
-// which answers the requests under way. Either way the program ends within
-// kStopDeadline: past it the process ends at once.
+// start give up at its next step, or after kStartGiveUp when that step is
+// still waiting (for the database); nothing is under way then. A signal while
+// serving stops the server, which answers the requests under way; past
+// kStopDeadline the process ends at once.
 class StopSignals {
 public:
     StopSignals() {

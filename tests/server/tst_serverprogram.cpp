@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
@@ -135,6 +136,7 @@ private slots:
     void servesUntilSignalled();
     void signalWhileOpeningTheDatabase();
     void signalWithClientsConnected();
+    void lowOpenFileLimitIsReported();
 
 private:
     QTemporaryDir folder_;
@@ -356,6 +358,32 @@ void tst_ServerProgram::signalWithClientsConnected() {
     QVERIFY(errors.trimmed().endsWith("kavoret-ranking-server: stopped"));
     // The slow client got no answer: its request never ended.
     QCOMPARE(slow.readAll(1000), QByteArray());
+}
+
+void tst_ServerProgram::lowOpenFileLimitIsReported() {
+    // A hard limit of 600 open files leaves room for fewer connections than
+    // the server would hold: it says so and serves with what fits.
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is missing");
+    const QString db = folder_.filePath(QStringLiteral("limit.sqlite"));
+    QProcess server;
+    server.start(prlimit,
+                 {"--nofile=600:600", kServer, "--listen", "127.0.0.1:0", "--database", db});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray errors;
+    const QString address = listeningAddress(server, errors);
+    QVERIFY2(!address.isEmpty(), errors.constData());
+    QVERIFY2(errors.contains("the open-file limit (600) allows 344 connections at once, not 8192"),
+             errors.constData());
+    CurlPageReader reader;
+    QVERIFY(reader
+                .read(address + QStringLiteral("/benkyouRanking/BenkyouSoftInfoHyouji.php"
+                                               "?SoftNo=801"))
+                .startsWith(QStringLiteral("SoftInfo_801_")));
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    QVERIFY(server.waitForFinished(5000));
+    QCOMPARE(server.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerProgram)
