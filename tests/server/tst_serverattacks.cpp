@@ -9,7 +9,9 @@
 
 #include "ServerFixture.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -239,6 +242,7 @@ private slots:
     void connectionsPerAddressAreLimited();
     void waitingForTheDatabaseStallsNoOne();
     void stopAnswersRequestsUnderWay();
+    void handlerExceptionAnswers500();
 
 private:
     bool restart(const server::HttpLimits& limits, QString& problem, bool& skip);
@@ -643,6 +647,43 @@ void tst_ServerAttacks::stopAnswersRequestsUnderWay() {
     QVERIFY(totals);
     QVERIFY(totals.value().has_value());
     QCOMPARE(totals.value()->points, 1000);
+}
+
+void tst_ServerAttacks::handlerExceptionAnswers500() {
+    // A service whose clock throws, on a store of its own: the pass page asks
+    // for the date, every other page goes on working.
+    QTemporaryDir folder;
+    Result<std::unique_ptr<server::Store>> store =
+        server::openStore(folder.filePath(QStringLiteral("throwing.sqlite")));
+    QVERIFY(store);
+    const server::Programs programs;
+    server::RankingService service(*store.value(), programs,
+                                   []() -> QDate { throw std::runtime_error("the clock\nbroke"); });
+    QMutex mutex;
+    QStringList log;
+    server::HttpServer http(service, [&](const QString& line) {
+        QMutexLocker lock(&mutex);
+        log.append(line);
+    });
+    const Result<int> port = http.bind(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY(port);
+    http.start();
+
+    const test::HttpAnswer failed =
+        test::httpGet(port.value(), "/benkyouRanking/BenkyouTuikaKousinGouhinomi.php?JukuNo=1"
+                                    "&SeitoNo=1&SoftNo=801&Level=1&gouhi=1&athome=0");
+    QCOMPARE(failed.status, 500);
+    QCOMPARE(failed.body, QByteArray("500 Internal Server Error\n"));
+    QCOMPARE(test::httpGet(port.value(), kSoftInfo.toStdString()).status, 200);
+    const auto failureLogged = [&] {
+        QMutexLocker lock(&mutex);
+        return log.filter(QStringLiteral("/BenkyouTuikaKousinGouhinomi.php 500 ")).size() == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failureLogged(), 5000);
+    QMutexLocker lock(&mutex);
+    const QString line = log.filter(QStringLiteral(" 500 ")).front();
+    // The reason is in the log, its line end escaped.
+    QVERIFY2(line.endsWith(QStringLiteral("(failed: the clock\\x0Abroke)")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerAttacks)
