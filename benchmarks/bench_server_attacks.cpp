@@ -495,8 +495,10 @@ int main(int argc, char** argv) {
                 return uploadTarget(uploadKey(client, index));
             },
             [](int client, int sequence) { return totalsTarget(client * 977 + sequence); }};
+        const double serverBefore = cpuSeconds(pid);
         LoadResult load =
             runLoad(port, {0, 0, 0, 0, 1, 1, 1, 1}, makers, {}, std::chrono::seconds(5));
+        const double serverCpu = cpuSeconds(pid) - serverBefore;
         const double perSecond = static_cast<double>(load.answered[0]) / load.seconds;
         // Every upload answered "OK" must be in the database: check them all.
         server.terminate();
@@ -527,9 +529,9 @@ int main(int argc, char** argv) {
         check("4 writers + 4 readers, uploads lost", static_cast<double>(missing), "", "0",
               missing == 0 && load.latencies[0].failures == 0);
         std::printf("    (%ld uploads and %ld reads answered in %.0f s, %ld checked in the "
-                    "database; reads p99 %.2f ms)\n",
+                    "database; reads p99 %.2f ms; server CPU %.2f s in all)\n",
                     load.answered[0], load.answered[1], load.seconds, checked,
-                    load.latencies[1].percentile(99));
+                    load.latencies[1].percentile(99), serverCpu);
     }
     if (server.state() != QProcess::NotRunning) {
         server.terminate();
