@@ -48,6 +48,18 @@ const char* const kIndexStandingsByStudent =
     "CREATE INDEX IF NOT EXISTS standings_by_student ON standings (school, student)";
 const char* const kIndexPassesByStudent =
     "CREATE INDEX IF NOT EXISTS passes_by_student ON passes (school, student, soft, level)";
+// How many students of a program and level have each number of points, and
+// how many lie in each block of 256 points: a student's rank is one more than
+// the students in the blocks above and those above in the student's own block,
+// so it takes a few hundred rows however many students there are.
+const char* const kCreateRankingPoints =
+    "CREATE TABLE IF NOT EXISTS ranking_points ("
+    " soft INTEGER NOT NULL, level INTEGER NOT NULL, points BIGINT NOT NULL,"
+    " students BIGINT NOT NULL, PRIMARY KEY (soft, level, points))";
+const char* const kCreateRankingBlocks =
+    "CREATE TABLE IF NOT EXISTS ranking_blocks ("
+    " soft INTEGER NOT NULL, level INTEGER NOT NULL, block BIGINT NOT NULL,"
+    " students BIGINT NOT NULL, PRIMARY KEY (soft, level, block))";
 // A database of a server from before the running totals gets them once, from
 // the results, when the table is new (in the transaction that creates it).
 const char* const kFillStandings =
@@ -55,6 +67,14 @@ const char* const kFillStandings =
     " SELECT soft, level, school, student, SUM(points), SUM(runs), MIN(best_time)"
     " FROM results WHERE NOT EXISTS (SELECT 1 FROM standings)"
     " GROUP BY soft, level, school, student";
+const char* const kFillRankingPoints =
+    "INSERT INTO ranking_points (soft, level, points, students)"
+    " SELECT soft, level, points, COUNT(*) FROM standings"
+    " WHERE NOT EXISTS (SELECT 1 FROM ranking_points) GROUP BY soft, level, points";
+const char* const kFillRankingBlocks =
+    "INSERT INTO ranking_blocks (soft, level, block, students)"
+    " SELECT soft, level, points / 256, COUNT(*) FROM standings"
+    " WHERE NOT EXISTS (SELECT 1 FROM ranking_blocks) GROUP BY soft, level, points / 256";
 const char* const kCreateRecentDays =
     "CREATE TABLE IF NOT EXISTS recent_days ("
     " school TEXT NOT NULL, athome INTEGER NOT NULL, student INTEGER NOT NULL,"
@@ -96,6 +116,28 @@ const char* const kUpsertStanding =
     " AND level = $4 GROUP BY soft, level, school, student"
     " ON CONFLICT (soft, level, school, student) DO UPDATE SET points = excluded.points,"
     " runs = excluded.runs, best_time = excluded.best_time";
+const char* const kSelectStandingPoints =
+    "SELECT points FROM standings WHERE soft = $1 AND level = $2 AND school = $3"
+    " AND student = $4";
+// A student moves from one number of points ($3) to another.
+const char* const kAddToPoints =
+    "INSERT INTO ranking_points (soft, level, points, students) VALUES ($1, $2, $3, 1)"
+    " ON CONFLICT (soft, level, points) DO UPDATE SET students = ranking_points.students + 1";
+const char* const kAddToBlock =
+    "INSERT INTO ranking_blocks (soft, level, block, students)"
+    " VALUES ($1, $2, CAST($3 AS BIGINT) / 256, 1)"
+    " ON CONFLICT (soft, level, block) DO UPDATE SET students = ranking_blocks.students + 1";
+const char* const kTakeFromPoints =
+    "UPDATE ranking_points SET students = students - 1"
+    " WHERE soft = $1 AND level = $2 AND points = $3 RETURNING students";
+const char* const kTakeFromBlock =
+    "UPDATE ranking_blocks SET students = students - 1"
+    " WHERE soft = $1 AND level = $2 AND block = CAST($3 AS BIGINT) / 256 RETURNING students";
+const char* const kDropEmptyPoints =
+    "DELETE FROM ranking_points WHERE soft = $1 AND level = $2 AND points = $3"
+    " AND students <= 0";
+const char* const kDropEmptyBlock = "DELETE FROM ranking_blocks WHERE soft = $1 AND level = $2"
+                                    " AND block = CAST($3 AS BIGINT) / 256 AND students <= 0";
 const char* const kUpsertDay =
     "INSERT INTO recent_days (school, athome, student, soft, level, slot, day, runs, points,"
     " time_sum) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
@@ -113,7 +155,8 @@ const char* const kSelectDays =
     "SELECT day, runs, points, time_sum FROM recent_days"
     " WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4 AND level = $5"
     " ORDER BY slot";
-const char* const kCountRanked = "SELECT COUNT(*) FROM standings WHERE soft = $1 AND level = $2";
+const char* const kCountRanked =
+    "SELECT COALESCE(SUM(students), 0) FROM ranking_blocks WHERE soft = $1 AND level = $2";
 // Students by points over both places; ties are shown by best time, then by key.
 const char* const kSelectLeaders =
     "SELECT t.school, t.student, t.points, t.runs, t.best_time,"
@@ -125,8 +168,11 @@ const char* const kSelectLeaders =
     " ORDER BY t.points DESC, t.best_time, t.school, t.student";
 const char* const kSelectStanding =
     "SELECT t.points, t.runs, t.best_time,"
-    " (SELECT COUNT(*) FROM standings o WHERE o.soft = $1 AND o.level = $2"
-    " AND o.points > t.points) + 1,"
+    " (SELECT COALESCE(SUM(b.students), 0) FROM ranking_blocks b WHERE b.soft = $1"
+    " AND b.level = $2 AND b.block > t.points / 256)"
+    " + (SELECT COALESCE(SUM(c.students), 0) FROM ranking_points c WHERE c.soft = $1"
+    " AND c.level = $2 AND c.points > t.points AND c.points < (t.points / 256 + 1) * 256)"
+    " + 1,"
     " COALESCE(s.school_name, ''), COALESCE(s.student_name, ''), COALESCE(s.birth_year, 0)"
     " FROM standings t LEFT JOIN students s ON s.school = t.school AND s.student = t.student"
     " WHERE t.soft = $1 AND t.level = $2 AND t.school = $3 AND t.student = $4";
@@ -207,7 +253,8 @@ const std::vector<const char*>& SqlStore::schema() {
         kCreateStudents,       kCreatePrograms,         kCreateResults,
         kIndexResults,         kCreatePasses,           kCreateRecentDays,
         kCreateStandings,      kIndexStandingsByPoints, kIndexStandingsByStudent,
-        kIndexPassesByStudent, kFillStandings};
+        kIndexPassesByStudent, kFillStandings,          kCreateRankingPoints,
+        kCreateRankingBlocks,  kFillRankingPoints,      kFillRankingBlocks};
     return statements;
 }
 
@@ -242,8 +289,46 @@ Status SqlStore::upload(const Upload& upload) {
                                      upload.runTime});
         if (Status done = session.execute(kUpsertResult, values); !done)
             return done;
-        return session.execute(kUpsertStanding, {key.school, qint64{key.student}, qint64{key.soft},
-                                                 qint64{key.level}});
+
+        // The running total, and the counts of the ranks when the points moved.
+        const std::vector<SqlValue> standing{qint64{key.soft}, qint64{key.level}, key.school,
+                                             qint64{key.student}};
+        Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
+        if (!before)
+            return before.error();
+        if (Status done = session.execute(kUpsertStanding, {key.school, qint64{key.student},
+                                                            qint64{key.soft}, qint64{key.level}});
+            !done)
+            return done;
+        Result<SqlRows> after = session.query(kSelectStandingPoints, standing);
+        if (!after)
+            return after.error();
+        if (after.value().empty())
+            return Error{QStringLiteral("the running total was not stored")};
+        const qint64 points = whole(after.value().front(), 0);
+        if (!before.value().empty()) {
+            const qint64 previous = whole(before.value().front(), 0);
+            if (previous == points)
+                return success();
+            const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, previous};
+            const std::pair<const char*, const char*> counts[] = {
+                {kTakeFromPoints, kDropEmptyPoints}, {kTakeFromBlock, kDropEmptyBlock}};
+            for (const auto& [take, drop] : counts) {
+                Result<SqlRows> left = session.query(take, from);
+                if (!left)
+                    return left.error();
+                if (!left.value().empty() && whole(left.value().front(), 0) <= 0) {
+                    if (Status done = session.execute(drop, from); !done)
+                        return done;
+                }
+            }
+        }
+        const std::vector<SqlValue> to{qint64{key.soft}, qint64{key.level}, points};
+        for (const char* add : {kAddToPoints, kAddToBlock}) {
+            if (Status done = session.execute(add, to); !done)
+                return done;
+        }
+        return success();
     });
 }
 

@@ -14,12 +14,18 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
+#include <array>
 #include <cmath>
+#include <map>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <memory>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace kavoret;
 using ranking::Place;
@@ -74,6 +80,7 @@ private slots:
     void uploadThenTotalsAndWorldRank();
     void worldRankAmongAllSchools_data();
     void worldRankAmongAllSchools();
+    void ranksFollowEveryChangeOfPoints();
     void recentDaysFollowTheProgramsUpdates();
     void clearNotificationThenPassPages();
     void programInfoGivesReferenceTimes();
@@ -96,6 +103,7 @@ private slots:
     void passwordsHiddenInMessages();
     void postgresRestartBetweenRequests();
     void postgresStatementTimeOut();
+    void postgresConnectTimeOut();
 
 private:
     QString read(const QString& address) { return reader_.read(address); }
@@ -231,6 +239,44 @@ void tst_RankingServer::worldRankAmongAllSchools() {
     }
     const ranking::OnlineFigures figures = ranking::net読み込み(reader_, *state_, 1);
     QCOMPARE(figures.worldRank, rank);
+}
+
+void tst_RankingServer::ranksFollowEveryChangeOfPoints() {
+    // 40 students at two schools, their points moved up, down, across blocks
+    // of the rank counts and back, at school and at home; after each round
+    // every rank is the number of students with more points, plus one.
+    std::map<std::pair<QString, int>, std::array<qint64, 2>> points;
+    for (int round = 0; round < 4; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            const QString school = n % 2 ? QStringLiteral("1234") : QStringLiteral("77");
+            const int place = (n + round) % 3 == 0 ? 1 : 0;
+            // Round 3 puts everyone back where round 1 left them.
+            const int shape = round == 3 ? 1 : round;
+            const qint64 value = (static_cast<qint64>(n) * 97 * (shape + 1) + shape * 300) % 1200;
+            server::Upload upload = directUpload(school, n, value);
+            upload.key.athome = place;
+            QVERIFY(fixture_.store().upload(upload));
+            points[{school, n}][static_cast<std::size_t>(place)] = value;
+        }
+        Result<server::WorldRanking> ranking = fixture_.store().worldRanking(801, 1, 100);
+        QVERIFY(ranking);
+        QCOMPARE(ranking.value().students, 40);
+        for (const auto& [student, places] : points) {
+            const qint64 total = places[0] + places[1];
+            int above = 0;
+            for (const auto& [other, otherPlaces] : points)
+                above += otherPlaces[0] + otherPlaces[1] > total ? 1 : 0;
+            Result<std::optional<server::Standing>> standing =
+                fixture_.store().standing(801, 1, student.first, student.second);
+            QVERIFY(standing && standing.value());
+            QCOMPARE(standing.value()->points, total);
+            QCOMPARE(standing.value()->rank, above + 1);
+        }
+        for (const server::Standing& leader : ranking.value().leaders) {
+            const auto& places = points[{leader.school, leader.student}];
+            QCOMPARE(leader.points, places[0] + places[1]);
+        }
+    }
 }
 
 void tst_RankingServer::recentDaysFollowTheProgramsUpdates() {
@@ -851,6 +897,38 @@ void tst_RankingServer::postgresStatementTimeOut() {
     Result<server::WorldRanking> ranking = store.value()->worldRanking(801, 1, 10);
     QVERIFY(ranking);
     QCOMPARE(ranking.value().students, 1);
+}
+
+void tst_RankingServer::postgresConnectTimeOut() {
+    if (!fixture_.cluster())
+        QSKIP("PostgreSQL only");
+    // A port on this computer that takes connections and never answers, as a
+    // database server that hangs would.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const QString uri = QStringLiteral("postgresql://kavoret:s3cret@127.0.0.1:%1/none")
+                            .arg(ntohs(address.sin_port));
+
+    server::StoreOptions options;
+    options.connectTimeoutSeconds = 2; // libpq's least
+    QElapsedTimer waited;
+    waited.start();
+    Result<std::unique_ptr<server::Store>> store = server::openStore(uri, options);
+    const qint64 elapsed = waited.elapsed();
+    ::close(listener);
+    QVERIFY(!store);
+    // Given up, and said where without the password (bounded, not timed).
+    QVERIFY(elapsed < 30000);
+    QVERIFY2(store.error().message.contains(QStringLiteral("kavoret:***@127.0.0.1")),
+             qPrintable(store.error().message));
+    QVERIFY(!store.error().message.contains(QStringLiteral("s3cret")));
 }
 
 QTEST_GUILESS_MAIN(tst_RankingServer)
