@@ -115,7 +115,7 @@ const char* const kUpsertStanding =
     " FROM results WHERE school = $1 AND athome IN (0, 1) AND student = $2 AND soft = $3"
     " AND level = $4 GROUP BY soft, level, school, student"
     " ON CONFLICT (soft, level, school, student) DO UPDATE SET points = excluded.points,"
-    " runs = excluded.runs, best_time = excluded.best_time";
+    " runs = excluded.runs, best_time = excluded.best_time RETURNING points";
 const char* const kSelectStandingPoints =
     "SELECT points FROM standings WHERE soft = $1 AND level = $2 AND school = $3"
     " AND student = $4";
@@ -296,11 +296,9 @@ Status SqlStore::upload(const Upload& upload) {
         Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
         if (!before)
             return before.error();
-        if (Status done = session.execute(kUpsertStanding, {key.school, qint64{key.student},
-                                                            qint64{key.soft}, qint64{key.level}});
-            !done)
-            return done;
-        Result<SqlRows> after = session.query(kSelectStandingPoints, standing);
+        Result<SqlRows> after =
+            session.query(kUpsertStanding,
+                          {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
         if (!after)
             return after.error();
         if (after.value().empty())
