@@ -206,9 +206,12 @@ Reply RankingService::upload(ParameterReader& parameters) {
     if (!parameters.ok())
         return refused(400, parameters.problem());
     // The schools file names the school, never an upload; the server's clock
-    // tells when the student was last seen, never the computer's.
-    if (schools_)
+    // tells when the student was last seen, never the computer's. Nor does one
+    // school retitle a program on every school's pages.
+    if (schools_) {
         upload.schoolName = shownSchoolName(upload.key.school, upload.schoolName);
+        upload.replaceSoftName = false;
+    }
     upload.receivedAt = clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (Status done = store_.upload(upload); !done)
         return failed(done.error());

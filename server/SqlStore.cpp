@@ -93,6 +93,9 @@ const char* const kUpsertProgram =
     "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
     " ON CONFLICT (soft) DO UPDATE SET soft_group = excluded.soft_group,"
     " soft_name = excluded.soft_name";
+const char* const kInsertProgram =
+    "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
+    " ON CONFLICT (soft) DO NOTHING";
 const char* const kUpsertResult =
     "INSERT INTO results (school, athome, student, soft, level, points, runs, best_time,"
     " run_date, run_time) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
@@ -280,8 +283,9 @@ Status SqlStore::upload(const Upload& upload) {
                                  upload.studentName, qint64{upload.birthYear}, upload.receivedAt});
             !done)
             return done;
-        if (Status done = session.execute(
-                kUpsertProgram, {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
+        if (Status done =
+                session.execute(upload.replaceSoftName ? kUpsertProgram : kInsertProgram,
+                                {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
             !done)
             return done;
         std::vector<SqlValue> values = keyValues(key);

@@ -36,6 +36,9 @@ struct Upload {
     // When the server received it, "yyyy-MM-dd HH:mm:ss" by the server's own
     // clock: what a student was last seen by, which no computer can set.
     QString receivedAt;
+    // Whether the program title sent replaces the one stored. A title is shown
+    // to every school, so a server serving schools keeps the first one sent.
+    bool replaceSoftName = true;
 };
 
 struct PlaceTotals {

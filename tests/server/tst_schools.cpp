@@ -474,6 +474,19 @@ void tst_Schools::schoolNameComesFromTheFile() {
         QVERIFY2(!page.contains(QStringLiteral("偽の塾名")), qPrintable(address));
         QVERIFY2(!page.contains(QStringLiteral("送られた塾名")), qPrintable(address));
     }
+
+    // Another school cannot retitle the program on this school's pages.
+    const QString retitle = u'/' + kTokenB + QStringLiteral("/benkyouRanking/") +
+                            everyPage(QStringLiteral("77"))[0].replace(
+                                QStringLiteral("SoftName=c"), QStringLiteral("SoftName=%E8%90%BD"));
+    QCOMPARE(get(retitle).status, 200);
+    Result<QString> title = fixture_.store().softName(801);
+    QVERIFY(title);
+    QCOMPARE(title.value(), QStringLiteral("タイピング"));
+    QVERIFY(QString::fromUtf8(get(ranking::recentResultsRequest(state, 1, Place::School)
+                                      .mid(fixture_.address().size()))
+                                  .body)
+                .contains(QStringLiteral("タイピング　レベル1")));
 }
 
 void tst_Schools::writesOfASchoolAreLimited() {
