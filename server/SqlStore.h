@@ -42,7 +42,8 @@ public:
     Result<QString> schoolName(const QString& school) override;
     Result<QString> softName(int soft) override;
     Result<std::vector<LevelRecord>> studentLevels(const QString& school, int student) override;
-    Result<std::vector<PassEntry>> schoolPasses(const QString& school) override;
+    Result<std::vector<PassEntry>> schoolPasses(const QString& school, int viewer,
+                                                int perLevel) override;
 
     // The tables and indexes, in statements both databases accept.
     static const std::vector<const char*>& schema();

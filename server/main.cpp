@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 #include "Programs.h"
 #include "RankingService.h"
+#include "Schools.h"
 #include "Store.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -24,12 +26,14 @@ namespace {
 
 const char* const kUsage =
     "usage: kavoret-ranking-server --listen HOST:PORT --database DB [--programs FILE]\n"
-    "                              [--max-connections-per-address N]\n"
+    "                              [--max-connections-per-address N] [--schools FILE]\n"
     "  --listen HOST:PORT  address to serve on; port 0 takes a free port\n"
     "  --database DB       an SQLite file (created when missing) or a postgresql:// URI\n"
     "  --programs FILE     reference times and clear points per program and level\n"
     "  --max-connections-per-address N\n"
-    "                      connections one client address may hold open (0: no limit)\n";
+    "                      connections one client address may hold open (0: no limit)\n"
+    "  --schools FILE      the schools served and their tokens; without it anyone\n"
+    "                      who reaches the server can write\n";
 
 // A stop asked for by signal must end the program within this time, whatever
 // it is doing (opening a database, answering requests).
@@ -58,6 +62,7 @@ struct Options {
     QString database;
     QString programs;
     QString perAddress;
+    QString schools;
 };
 
 // SIGINT and SIGTERM are taken by a thread of their own from the start on,
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
             target = &options.programs;
         else if (name == QStringLiteral("--max-connections-per-address"))
             target = &options.perAddress;
+        else if (name == QStringLiteral("--schools"))
+            target = &options.schools;
         if (!target)
             return usageError(QStringLiteral("unknown argument: %1").arg(argument));
         if (!inlineValue) {
@@ -207,6 +214,22 @@ int main(int argc, char** argv) {
         }
         programs = std::move(loaded).value();
     }
+    // Access per school: the schools file, or an open server that says so.
+    std::optional<Schools> schools;
+    if (!options.schools.isEmpty()) {
+        Result<Schools> loaded = Schools::load(options.schools);
+        if (!loaded) {
+            logLine(QStringLiteral("kavoret-ranking-server: ") + loaded.error().message);
+            return 1;
+        }
+        schools = std::move(loaded).value();
+    } else if (reachableFromOtherComputers(address.value().host)) {
+        logLine(QStringLiteral("kavoret-ranking-server: warning: without --schools anyone who can "
+                               "reach %1 can write any school's figures; use --schools on a "
+                               "shared network")
+                    .arg(options.listen));
+    }
+
     if (stopSignals.requested())
         return stoppedEarly();
     logLine(QStringLiteral("kavoret-ranking-server: opening the database %1")
@@ -219,7 +242,8 @@ int main(int argc, char** argv) {
     if (stopSignals.requested())
         return stoppedEarly();
 
-    RankingService service(*store.value(), programs, [] { return QDate::currentDate(); });
+    RankingService service(*store.value(), programs, ServiceClock::system(),
+                           schools ? &*schools : nullptr);
     HttpServer http(service, logLine, limits);
     Result<int> port = http.bind(address.value().host, address.value().port);
     if (!port) {
