@@ -201,7 +201,6 @@ bool ServerFixture::start(const server::Programs& programs, QString& problem, bo
         return false;
     }
     store_ = std::move(store).value();
-    database_ = database;
     programs_ = programs;
     server::ServiceClock clock{[this] {
                                    QMutexLocker lock(&mutex_);
