@@ -234,6 +234,34 @@ BENCHMARK(BM_ListingRebuildWithTenNewRuns)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// The reading alone: the ten new records, or the whole file as before.
+void BM_ReadTenNewRuns(benchmark::State& bench) {
+    BoardFixture fixture;
+    fixture.store->回数求();
+    int round = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        appendTenRuns(fixture, round);
+        bench.ResumeTiming();
+        fixture.store->refreshRecords();
+    }
+    if (!fixture.loadedInFull() || fixture.state->results.loadedRecords.back().seconds != 49)
+        bench.SkipWithError("the new runs were not read");
+}
+BENCHMARK(BM_ReadTenNewRuns)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTheWholeFile(benchmark::State& bench) {
+    BoardFixture fixture;
+    const QString path = fixture.state->folders.dataFolder + kResultsFileName;
+    for (auto _ : bench) {
+        const RecordsRead read =
+            readNewestRecords(path, fixture.wait, kMaxLoadedRecords, isKeptRecord);
+        fixture.state->results.loadedRecords.clear();
+        appendLoadedRecords(fixture.state->results.loadedRecords, read.records);
+    }
+}
+BENCHMARK(BM_ReadTheWholeFile)->Unit(benchmark::kMicrosecond);
+
 // The same with the whole file read at each rebuild, for comparison.
 void BM_ListingRebuildReadingTheWholeFile(benchmark::State& bench) {
     BoardFixture fixture;
