@@ -19,7 +19,6 @@ public:
     // The progress bar from 0 to maximum, and where it stands.
     void setSteps(int maximum);
     void step(int value);
-    QProgressBar* progressBar() const { return progressBar2_; }
 
 private:
     QProgressBar* progressBar2_;

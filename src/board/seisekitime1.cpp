@@ -425,13 +425,11 @@ void seisekitime1::Option1_Click(int index) {
 void seisekitime1::runListSelector(int index) {
     beginBusy();
     building_ = true;
-    // The run listings read the results file anew: what another computer
-    // saved since shows at once.
-    if (index == 2 && displayMode_ != 2)
-        services_.results.refreshRecords();
-    if (index == 3)
-        services_.results.refreshRecords();
     const int mode = displayMode_ == 0 ? 1 : displayMode_;
+    // The run listings read the results file anew: what another computer
+    // saved since shows at once. The rankings come from the last tally.
+    if (index == 3 || (index == 2 && mode == 1))
+        services_.results.refreshRecords();
     if (mode == 1) {
         switch (index) {
         case 1:
