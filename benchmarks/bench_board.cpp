@@ -197,6 +197,89 @@ void BM_PeriodListingAllRuns(benchmark::State& bench) {
 }
 BENCHMARK(BM_PeriodListingAllRuns)->Unit(benchmark::kMillisecond);
 
+// A listing rebuild as the board makes it at every press of a listing: the
+// results file read anew, where another computer has just saved ten runs,
+// then the listing of every loaded record (20 000). Only the ten new records
+// are read from the file.
+void appendTenRuns(BoardFixture& fixture, int& round) {
+    const QString path = fixture.state->folders.dataFolder + kResultsFileName;
+    for (int i = 0; i < 10; ++i) {
+        const ResultRecord record = runRecord(kToday, 0.5, (round * 10 + i) % kStudents + 1,
+                                              i % kLevels + 1, 40 + i, QStringLiteral("801"));
+        appendRecord(path, record, fixture.wait);
+    }
+    ++round;
+}
+
+void BM_ListingRebuildWithTenNewRuns(benchmark::State& bench) {
+    BoardFixture fixture;
+    fixture.store->回数求();
+    int round = 0;
+    const bool period = bench.range(0) == 1;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        appendTenRuns(fixture, round);
+        bench.ResumeTiming();
+        fixture.store->refreshRecords();
+        benchmark::DoNotOptimize(period ? periodListing(*fixture.state, kAllGrades, kToday, 5, 1)
+                                        : todayListing(*fixture.state, kAllGrades, kToday));
+    }
+    const auto& loaded = fixture.state->results.loadedRecords;
+    if (!fixture.loadedInFull() || loaded.back().seconds != 49)
+        bench.SkipWithError("the new runs were not read");
+}
+BENCHMARK(BM_ListingRebuildWithTenNewRuns)
+    ->ArgName("period")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The reading alone: the ten new records, or the whole file as before.
+void BM_ReadTenNewRuns(benchmark::State& bench) {
+    BoardFixture fixture;
+    fixture.store->回数求();
+    int round = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        appendTenRuns(fixture, round);
+        bench.ResumeTiming();
+        fixture.store->refreshRecords();
+    }
+    if (!fixture.loadedInFull() || fixture.state->results.loadedRecords.back().seconds != 49)
+        bench.SkipWithError("the new runs were not read");
+}
+BENCHMARK(BM_ReadTenNewRuns)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTheWholeFile(benchmark::State& bench) {
+    BoardFixture fixture;
+    const QString path = fixture.state->folders.dataFolder + kResultsFileName;
+    for (auto _ : bench) {
+        const RecordsRead read =
+            readNewestRecords(path, fixture.wait, kMaxLoadedRecords, isKeptRecord);
+        fixture.state->results.loadedRecords.clear();
+        appendLoadedRecords(fixture.state->results.loadedRecords, read.records);
+    }
+}
+BENCHMARK(BM_ReadTheWholeFile)->Unit(benchmark::kMicrosecond);
+
+// The same with the whole file read at each rebuild, for comparison.
+void BM_ListingRebuildReadingTheWholeFile(benchmark::State& bench) {
+    BoardFixture fixture;
+    int round = 0;
+    const QString path = fixture.state->folders.dataFolder + kResultsFileName;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        appendTenRuns(fixture, round);
+        bench.ResumeTiming();
+        const RecordsRead read =
+            readNewestRecords(path, fixture.wait, kMaxLoadedRecords, isKeptRecord);
+        fixture.state->results.loadedRecords.clear();
+        appendLoadedRecords(fixture.state->results.loadedRecords, read.records);
+        benchmark::DoNotOptimize(periodListing(*fixture.state, kAllGrades, kToday, 5, 1));
+    }
+}
+BENCHMARK(BM_ListingRebuildReadingTheWholeFile)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 // Any bytes as a results file: every whole record is decoded, loaded and
 // counted without reading or writing outside the tables; the reader with a
-// small cap hands over exactly the newest records that make it up.
+// small cap hands over exactly the newest records that make it up, and so
+// does the reader that follows the file when the input is appended in two
+// parts (the first one possibly ending inside a record).
 #include "results/Aggregation.h"
 #include "results/LoadedResults.h"
 #include "results/ResultsFile.h"
+#include "results/ResultsFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kept > cap || (kept < cap && read.records.size() != decoded.size()) ||
         (kept == cap && !read.records.empty() && !isKeptRecord(read.records.front())))
         std::abort();
+
+    // The same file written in two parts: what follows it holds what a whole
+    // read holds.
+    const auto cut = static_cast<qsizetype>(size > 1 ? data[1] % (size + 1) : 0);
+    QFile first(path);
+    if (!first.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        first.write(bytes.left(cut)) != cut)
+        std::abort();
+    first.close();
+    ResultsFileReader follower(cap, isKeptRecord);
+    if (follower.read(path, wait).failure)
+        std::abort();
+    QFile rest(path);
+    if (!rest.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        rest.write(bytes.mid(cut)) != bytes.size() - cut)
+        std::abort();
+    rest.close();
+    if (follower.read(path, wait).failure || follower.records().size() != read.records.size())
+        std::abort();
+    for (std::size_t i = 0; i < read.records.size(); ++i)
+        if (encodeRecord(follower.records()[i]) != encodeRecord(read.records[i]))
+            std::abort();
 
     fillLoadedResults(tables->results, decoded);
     tables->referenceTimes.fill(0);

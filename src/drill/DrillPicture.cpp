@@ -16,7 +16,14 @@ DrillPicture::DrillPicture(Role role, QWidget* parent)
 }
 
 QFont DrillPicture::lineFont(const QFont& base) {
+    // A fixed-pitch face: each next character starts 1.2 × the width of the one
+    // before, and in a proportional face that puts a gap wider than a blank
+    // after "m", the widest letter (0.2 × its width on top of its bearing).
+    // With every letter equally wide the gaps are even and none looks like a blank.
     QFont font = base;
+    font.setFamilies({QStringLiteral("Noto Sans Mono CJK JP")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     font.setPointSizeF(30);
     font.setBold(true);
     return font;

@@ -17,7 +17,7 @@ public:
 
     DrillPicture(Role role, QWidget* parent = nullptr);
 
-    // The font of the drill's lines: size 30, bold.
+    // The font of the drill's lines: size 30, bold, fixed pitch.
     static QFont lineFont(const QFont& base);
 
     void draw(const QList<drill::DrawnCell>& cells);

@@ -12,6 +12,10 @@ public:
     // Records the finished run of the shared state at this level and sets the
     // best-time flags.
     virtual void Seisekikiroku(int level) = 0;
+    // Reads what was added to the file since the last read (by this computer
+    // or another) into the loaded records the listings and the statistics
+    // sheets show; the tallied tables stay as the last tally left them.
+    virtual void refreshRecords() = 0;
 };
 
 } // namespace kavoret

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -106,6 +107,7 @@ private slots:
     void giveUpButtonLeavesForTheBoard();
     void capsLockWarning();
     void levelWithoutMinimumLineDoesNotStart();
+    void noGapOfTheLineLooksLikeABlank();
 };
 
 void tst_MainFrm::wholeRunOfEveryLevel_data() {
@@ -272,6 +274,28 @@ void tst_MainFrm::levelWithoutMinimumLineDoesNotStart() {
     QVERIFY(s.dialogs.messages[0].text.contains(QStringLiteral("最低Time")));
     QCOMPARE(s.flow.calls, QStringList{"showBoard"});
     QTRY_VERIFY(!s.frm->isVisible());
+}
+
+void tst_MainFrm::noGapOfTheLineLooksLikeABlank() {
+    // The lines in the program's font (Noto Sans CJK JP, as the program sets
+    // it), placed as the drill places them: the blank between the ink of each
+    // letter and the next is narrower than the font's own blank.
+    const QFont font = DrillPicture::lineFont(QFont(QStringLiteral("Noto Sans CJK JP"), 11));
+    const QFontMetricsF metrics(font);
+    drill::ExerciseState line;
+    line.reset(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    const QList<drill::DrawnCell> cells =
+        drill::drawnCells(line, [&metrics](QChar c) { return metrics.horizontalAdvance(c); });
+    const double blank = metrics.horizontalAdvance(u' ');
+    for (qsizetype i = 0; i + 1 < cells.size(); ++i) {
+        const QRectF ink = metrics.tightBoundingRect(QString(cells[i].target));
+        const QRectF next = metrics.tightBoundingRect(QString(cells[i + 1].target));
+        const double gap = cells[i + 1].x + next.left() - (cells[i].x + ink.right());
+        QVERIFY2(gap < blank, qPrintable(QStringLiteral("after %1: %2 (blank %3)")
+                                             .arg(cells[i].target)
+                                             .arg(gap)
+                                             .arg(blank)));
+    }
 }
 
 QTEST_MAIN(tst_MainFrm)

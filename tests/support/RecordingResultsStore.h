@@ -21,10 +21,17 @@ public:
         if (onRecord)
             onRecord(level);
     }
+    void refreshRecords() override {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
     int aggregations = 0;
+    int refreshes = 0;
     QList<int> recordedLevels;
     std::function<void()> onAggregate;
     std::function<void(int)> onRecord;
+    std::function<void()> onRefresh;
 };
 
 } // namespace kavoret::test
