@@ -46,6 +46,7 @@ class NoResults final : public ResultsStore {
 public:
     void 回数求() override {}
     void Seisekikiroku(int) override {}
+    void recordMissedKeys(int, const KeyCounts&) override {}
 };
 
 class CapsOff final : public KeyboardState {

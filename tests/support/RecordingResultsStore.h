@@ -21,7 +21,15 @@ public:
         if (onRecord)
             onRecord(level);
     }
+    void recordMissedKeys(int level, const KeyCounts& counts) override {
+        missedKeys.append({level, counts});
+    }
+    struct MissedKeysRecord {
+        int level = 0;
+        KeyCounts counts;
+    };
     int aggregations = 0;
+    QList<MissedKeysRecord> missedKeys;
     QList<int> recordedLevels;
     std::function<void()> onAggregate;
     std::function<void(int)> onRecord;
