@@ -3,6 +3,9 @@
 // tiny part of a keystroke's time. A whole run of level 1 is typed, with a
 // wrong key (and the space that resumes) every ten characters; only the keys
 // are timed, not the set-up of the run (the give-up log is read then).
+//
+// The finish screen reads the student's side file of missed keys before its
+// timers start: the newest 30 runs of the level out of 10 000, well under 10 ms.
 #include "BenchStubs.h"
 #include "drill/DrillRun.h"
 #include "frame/Cues.h"
@@ -11,7 +14,9 @@
 #include "frame/SharedState.h"
 #include "platform/KeyboardState.h"
 #include "platform/MtRandom.h"
+#include "results/MissedKeysFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -101,6 +106,48 @@ void BM_DrillKeys(benchmark::State& bench) {
         benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DrillKeys)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A side file of 10 000 runs of level 1 (26 letters each, a few missed).
+// levelOfNewest: the level of the runs the screen looks for. Mixed: every
+// fourth run is of level 2, so the newest 30 are near the end. Oldest only: the
+// 30 runs of level 4 are the file's first lines, so the whole file is read.
+void BM_FinishReadsSideFile(benchmark::State& bench) {
+    const bool oldestOnly = bench.range(0) == 1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(results::missedKeysFileName(7));
+    QByteArray bytes;
+    for (int i = 0; i < 10'000; ++i) {
+        int level = i % 4 == 0 ? 2 : 1;
+        if (oldestOnly)
+            level = i < 30 ? 4 : 1;
+        results::KeyRun run{QDate(2026, 1, 1).addDays(i / 30), i % 86400, level, {}};
+        for (char16_t c = u'a'; c <= u'z'; ++c)
+            run.counts.push_back({QChar(c), (i + c) % 7 == 0 ? 1 : 0, 3});
+        bytes += results::keyRunLine(run);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        bench.SkipWithError("cannot write the side file");
+        return;
+    }
+    file.close();
+    const int level = oldestOnly ? 4 : 2;
+    for (auto _ : bench) {
+        const results::KeyTotals totals = results::newestKeyTotals(path, level, 30);
+        const QStringList weak = weakestKeys(totals.totals);
+        if (totals.runs != 30 || weak.isEmpty()) {
+            bench.SkipWithError("the side file did not read as written");
+            return;
+        }
+        benchmark::DoNotOptimize(weak);
+    }
+    bench.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_FinishReadsSideFile)
+    ->ArgName("oldest_only")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
