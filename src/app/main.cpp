@@ -12,11 +12,13 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtSheetPrinter.h"
 #include "platform/QtShell.h"
+#include "platform/QtTranslations.h"
 #include "platform/SystemClock.h"
 #include "platform/X11KeyboardState.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTranslator>
 #include <memory>
 
 // The composition root: every adapter to the outside world is made here and
@@ -36,6 +38,9 @@ int main(int argc, char* argv[]) {
     QFont font(QStringLiteral("Noto Sans CJK JP"));
     font.setPointSize(11);
     QApplication::setFont(font);
+    // Qt's own dialogs speak Japanese like the rest of the program.
+    QTranslator qtJapanese;
+    kavoret::installQtJapanese(qtJapanese);
 
     auto state = std::make_unique<kavoret::SharedState>();
     kavoret::SystemClock clock;

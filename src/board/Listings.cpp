@@ -105,11 +105,13 @@ struct ListedRun {
 // wanted(record) holds.
 template <typename Wanted, typename ListRun>
 void forEachListedRun(const SharedState& state, const QString& className, std::size_t first,
-                      Wanted wanted, ListRun listRun) {
+                      const ListingProgress& progress, Wanted wanted, ListRun listRun) {
     const int levelCount = detail::shownLevelCount(state);
     const std::vector<LoadedRecord>& records = state.results.loadedRecords;
     detail::ClassFilter filter(className);
     for (std::size_t i = first; i < records.size(); ++i) {
+        if (progress)
+            progress(i + 1, records.size());
         const LoadedRecord& record = records[i];
         if (record.level < 1 || record.level > levelCount || record.student < 0 ||
             record.student > kMaxStudent || !wanted(record))
@@ -161,12 +163,13 @@ int periodDaysBack(int periodIndex, const QDate& today) {
     }
 }
 
-LevelLists todayListing(const SharedState& state, const QString& className, double today) {
+LevelLists todayListing(const SharedState& state, const QString& className, double today,
+                        const ListingProgress& progress) {
     LevelLines lines(detail::shownLevelCount(state));
     const std::size_t count = state.results.loadedRecords.size();
     const std::size_t first = count > kTodayRecords ? count - kTodayRecords : 0;
     forEachListedRun(
-        state, className, first,
+        state, className, first, progress,
         [today](const LoadedRecord& record) { return std::floor(record.date) == today; },
         [&](const ListedRun& run) {
             const LoadedRecord& record = run.record;
@@ -185,12 +188,13 @@ LevelLists todayListing(const SharedState& state, const QString& className, doub
 }
 
 LevelLists periodListing(const SharedState& state, const QString& className, double today,
-                         int periodIndex, int displayMode) {
+                         int periodIndex, int displayMode, const ListingProgress& progress) {
     LevelLines lines(detail::shownLevelCount(state));
     const double from = today - periodDaysBack(periodIndex, dateFromSerial(today));
     const bool pointDisplay = displayMode == 2;
     forEachListedRun(
-        state, className, 0, [from](const LoadedRecord& record) { return record.date > from; },
+        state, className, 0, progress,
+        [from](const LoadedRecord& record) { return record.date > from; },
         [&](const ListedRun& run) {
             const LoadedRecord& record = run.record;
             const QString who = date5(record.date) + run.mark + run.name5 + run.mark;
@@ -210,12 +214,13 @@ LevelLists periodListing(const SharedState& state, const QString& className, dou
     return std::move(lines).sorted();
 }
 
-LevelLists ownListing(const SharedState& state, const QString& className, double today) {
+LevelLists ownListing(const SharedState& state, const QString& className, double today,
+                      const ListingProgress& progress) {
     LevelLines lines(detail::shownLevelCount(state));
     const int student = state.student.studentNo;
     const double from = today - kOwnRunDays;
     forEachListedRun(
-        state, className, 0,
+        state, className, 0, progress,
         [student, from](const LoadedRecord& record) {
             return record.student == student && record.date > from;
         },

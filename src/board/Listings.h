@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace kavoret::board {
@@ -25,16 +26,22 @@ int periodDaysBack(int periodIndex, const QDate& today);
 // One list per level in the order the user sees it; index 1..levelCount, [0] empty.
 using LevelLists = std::vector<QStringList>;
 
+// Told of every record a listing reads, to move a progress bar: its
+// position (1-based) among the loaded records and how many they are.
+using ListingProgress = std::function<void(std::size_t position, std::size_t records)>;
+
 // Today's runs among the last 1000 loaded records: time, clock, marks, name and
 // display points; failed runs as "　　× " lines after the others.
-LevelLists todayListing(const SharedState& state, const QString& className, double today);
+LevelLists todayListing(const SharedState& state, const QString& className, double today,
+                        const ListingProgress& progress = {});
 
 // The runs of the period periodIndex among all loaded records. displayMode 2
 // leads each line with the display points, anything else with the time.
 LevelLists periodListing(const SharedState& state, const QString& className, double today,
-                         int periodIndex, int displayMode);
+                         int periodIndex, int displayMode, const ListingProgress& progress = {});
 
 // The logged-in student's runs of the last 3650 days: date, clock and time.
-LevelLists ownListing(const SharedState& state, const QString& className, double today);
+LevelLists ownListing(const SharedState& state, const QString& className, double today,
+                      const ListingProgress& progress = {});
 
 } // namespace kavoret::board

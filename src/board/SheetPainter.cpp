@@ -130,10 +130,10 @@ void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigur
         const QString& text = figures.lines[static_cast<std::size_t>(line)];
         if (text.isEmpty())
             continue;
-        // Each line one step below the one before. (Half a step for the last
-        // line, under the school's average points, is less than its text is
-        // high: it would be written over that line.)
-        writeAt(painter, kFiguresX * d, n + kFiguresTop * bigD + line * step * bigD, text);
+        // Each line one step below the one before; "(塾平均)" under the school's
+        // average points only half a step below them.
+        const double steps = line == kLastFigureLine ? kLastFigureLine - 0.5 : line;
+        writeAt(painter, kFiguresX * d, n + kFiguresTop * bigD + steps * step * bigD, text);
     }
 
     if (!figures.bests.empty()) {

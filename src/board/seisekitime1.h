@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/Listings.h"
 #include "board/OverPractice.h"
 #include "board/Rankings.h"
 #include "ranking/OnlineFigures.h"
@@ -8,19 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QButtonGroup;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QListView;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
-class QStringListModel;
 
 namespace kavoret {
 
@@ -35,12 +27,17 @@ class WebView;
 class WebViewFactory;
 struct SharedState;
 namespace board {
-class SheetPicture;
-}
+class BoardSelectors;
+class BusyCover;
+class LevelColumnStrip;
+class StatisticsPanel;
+using LevelLists = std::vector<QStringList>;
+} // namespace board
 
 // The results board: the hub after a login. One column per level with the
-// student's counters and marks, a start button and a list; around them the
-// display and list selectors, the grade filter and the doors to the server's pages.
+// student's counters and marks, a start button and a list (the strip of
+// columns); around them the display and list selectors, the grade filter, the
+// statistics panel and the doors to the server's pages.
 class seisekitime1 : public QWidget {
     Q_OBJECT
 public:
@@ -104,55 +101,29 @@ public:
     QStringList listLines(int level) const;
     void setSkipRefresh(bool skip) { skipRefresh_ = skip ? 1 : 0; }
     // The student whose sheets the panel shows last.
-    int chosenStudent() const { return chosenStudent_; }
+    int chosenStudent() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The widgets of one level's column.
-    struct Column {
-        QWidget* picture15 = nullptr;
-        QLabel* label1 = nullptr;
-        QLabel* label3 = nullptr;
-        QLabel* label32 = nullptr;
-        QLabel* label7 = nullptr;
-        QLabel* label8 = nullptr;
-        QLabel* label2 = nullptr;
-        QLabel* label19 = nullptr;
-        QLabel* label31 = nullptr;
-        QLabel* label14 = nullptr;
-        QLabel* label15 = nullptr;
-        QLabel* label9 = nullptr;
-        QLabel* label10 = nullptr;
-        QListView* list5 = nullptr;
-        QStringListModel* lines = nullptr;
-        QPushButton* command4 = nullptr;
-        QLineEdit* text1 = nullptr;
-        QPushButton* command36 = nullptr;
-        WebView* webBrowser1 = nullptr; // made when first needed
-    };
-
     void buildControls();
-    void buildColumn(int level);
-    void buildStatisticsPanel();
-    void placeColumns();
     void fillColumn(int level);
     void showCover(bool shown);
     void beginBusy();
     void endBusy();
-    void showLevelLists(bool shown);
     void runListSelector(int index);
     void buildRankings(board::RankingKind kind);
     void showListings(const board::LevelLists& lists);
-    void showRanking(int level, const board::RankedList& ranked);
     void evaluateLimits();
-    bool handleKey(const QKeyEvent* key);
+    bool handleKey(const QString& text);
+    // What moves the progress bar while a listing reads its records.
+    std::function<void(std::size_t, std::size_t)> recordProgress();
+    board::RankingBuilder& rankings();
     void startRun(int level);
     void focusFirstStartButton();
     void reloadRosterList();
-    bool drawSheets(int target);
     QString gradeFilter() const;
     double today() const;
     void breathe();
@@ -160,12 +131,14 @@ private:
     SharedState& state_;
     Services services_;
     int levelCount_ = 0;
-    std::vector<Column> columns_; // index 1..levelCount
     std::vector<ranking::OnlineFigures> server_;
     std::vector<board::LevelGate> gates_;
     std::unique_ptr<board::RankingBuilder> rankings_;
 
     bool loaded_ = false;
+    // A list is being built: the selectors and keys wait (events are
+    // processed meanwhile, and the records must not change under the build).
+    bool building_ = false;
     int boardReady_ = 0;
     int displayMode_ = 1;
     int rankingKind_ = 1;
@@ -178,14 +151,10 @@ private:
     QLabel* label17_;
     QLabel* label18_;
     QLabel* label30_;
-    QLabel* label5_;
-    std::array<QRadioButton*, 3> option2_{};
-    QWidget* option1Panel_;
-    std::array<QRadioButton*, 4> option1_{}; // 1..3
-    QButtonGroup* option2Group_;
-    QButtonGroup* option1Group_;
-    QComboBox* combo1_;
-    QComboBox* combo2_;
+    board::BoardSelectors* selectors_;
+    board::LevelColumnStrip* columns_;
+    board::StatisticsPanel* picture11_;
+    board::BusyCover* picture2_;
     QPushButton* command1_;
     QPushButton* command17_;
     QPushButton* command39_;
@@ -194,24 +163,7 @@ private:
     WebView* webBrowser3_ = nullptr;
     QPushButton* command37_;
     QPushButton* command38_;
-    QWidget* picture2_;
-    QProgressBar* progressBar2_;
     WebView* webBrowser2_ = nullptr;
-
-    // The statistics panel and its form state.
-    QWidget* picture11_;
-    board::SheetPicture* picture12_;
-    QListView* list2_;
-    QStringListModel* list2Lines_;
-    QLabel* label27_;
-    QListView* list3_;
-    QStringListModel* list3Lines_;
-    QPushButton* command25_;
-    std::array<QPushButton*, 2> command24_{};
-    QPushButton* command18_;
-    int chosenStudent_ = 0;
-    int sheetFontSize_ = 6;
-    bool drawingSheets_ = false;
 };
 
 } // namespace kavoret

@@ -18,6 +18,10 @@ public:
     // the student's side file, after the run itself is recorded. A failure is
     // reported and changes nothing else: the run stays recorded.
     virtual void recordMissedKeys(int level, const KeyCounts& counts) = 0;
+    // Reads what was added to the file since the last read (by this computer
+    // or another) into the loaded records the listings and the statistics
+    // sheets show; the tallied tables stay as the last tally left them.
+    virtual void refreshRecords() = 0;
 };
 
 } // namespace kavoret

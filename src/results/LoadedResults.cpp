@@ -24,15 +24,8 @@ bool isKeptRecord(const ResultRecord& record) {
            record.student != 0 && isRunKey(record.level, record.student);
 }
 
-void fillLoadedResults(ResultsState& results, std::span<const ResultRecord> records) {
-    results.bestTimes.fill(kNoBestTime);
-    results.loadedRecords.clear();
-    results.loadedRecords.reserve(std::min<std::size_t>(records.size(), kMaxLoadedRecords));
+void appendLoadedRecords(std::vector<LoadedRecord>& loaded, std::span<const ResultRecord> records) {
     for (const ResultRecord& record : records) {
-        if (LevelStudentTable<int>::inRange(record.level, record.student)) {
-            int& best = results.bestTimes.at(record.level, record.student);
-            best = std::min(best, bestTimeCandidate(record.seconds));
-        }
         if (!isKeptRecord(record))
             continue;
         LoadedRecord entry;
@@ -42,13 +35,25 @@ void fillLoadedResults(ResultsState& results, std::span<const ResultRecord> reco
         entry.level = record.level;
         entry.seconds = record.seconds;
         entry.storedPoints = storedPointsValue(record.pointsText);
-        results.loadedRecords.push_back(entry);
+        loaded.push_back(entry);
     }
     // The file reader already stops at the cap; records handed over beyond it
     // give way to the newer ones.
-    auto& loaded = results.loadedRecords;
     if (loaded.size() > static_cast<std::size_t>(kMaxLoadedRecords))
         loaded.erase(loaded.begin(), loaded.end() - kMaxLoadedRecords);
+}
+
+void fillLoadedResults(ResultsState& results, std::span<const ResultRecord> records) {
+    results.bestTimes.fill(kNoBestTime);
+    results.loadedRecords.clear();
+    results.loadedRecords.reserve(std::min<std::size_t>(records.size(), kMaxLoadedRecords));
+    for (const ResultRecord& record : records) {
+        if (LevelStudentTable<int>::inRange(record.level, record.student)) {
+            int& best = results.bestTimes.at(record.level, record.student);
+            best = std::min(best, bestTimeCandidate(record.seconds));
+        }
+    }
+    appendLoadedRecords(results.loadedRecords, records);
 
     results.levelBestTimes.fill(kNoBestTime);
     const LevelStudentTable<int>& bestTimes = results.bestTimes; // reads make no rows

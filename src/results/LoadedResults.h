@@ -36,4 +36,8 @@ bool isKeptRecord(const ResultRecord& record);
 // a level is its smallest best time over students 1..1000.
 void fillLoadedResults(ResultsState& results, std::span<const ResultRecord> records);
 
+// Adds the kept ones among the records (oldest first) to the loaded table,
+// which keeps its newest kMaxLoadedRecords entries. Best times are not touched.
+void appendLoadedRecords(std::vector<LoadedRecord>& loaded, std::span<const ResultRecord> records);
+
 } // namespace kavoret::results

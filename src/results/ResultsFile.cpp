@@ -1,5 +1,7 @@
 #include "results/ResultsFile.h"
 
+#include "results/ResultsFileIo.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -230,17 +232,17 @@ std::optional<FileFailure> appendLine(const QString& path, const QByteArray& lin
                         afterLastLineEnd, wait);
 }
 
-RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
-                              bool (*kept)(const ResultRecord&)) {
-    RecordsRead result;
+namespace detail {
+
+OpenedForReading openForReading(const QString& path, EventWait& wait) {
+    OpenedForReading result;
     const QByteArray name = QFile::encodeName(path);
-    FileDescriptor file;
     for (int failures = 1;; ++failures) {
         CallResult opened = retryWhileShared(
             [&] { return static_cast<long long>(::open(name.constData(), O_RDONLY | O_CLOEXEC)); },
             heldWhenOpening, wait);
         if (opened.ok()) {
-            file.reset(static_cast<int>(opened.value));
+            result.fd = static_cast<int>(opened.value);
             break;
         }
         if (opened.error != ENOENT && opened.error != ENOTDIR) {
@@ -248,8 +250,10 @@ RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
             return result;
         }
         // No results yet: the first append creates the file.
-        if (opened.error == ENOENT && QFileInfo(path).absoluteDir().exists())
+        if (opened.error == ENOENT && QFileInfo(path).absoluteDir().exists()) {
+            result.missing = true;
             return result;
+        }
         if (failures >= kNotFoundAttempts) {
             result.failure = failure(opened.error);
             result.failure->notFound = true;
@@ -257,18 +261,51 @@ RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
         }
         wait.waitProcessingEvents(kNotFoundRetryMs);
     }
-
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(result.fd, &status) != 0) {
         result.failure = failure(errno);
-        return result;
-    }
-    if (S_ISDIR(status.st_mode)) {
+    } else if (S_ISDIR(status.st_mode)) {
         result.failure = failure(EISDIR);
         result.failedAtRecord = 1;
-        return result;
+    } else {
+        result.size = status.st_size;
+        result.device = static_cast<unsigned long long>(status.st_dev);
+        result.inode = static_cast<unsigned long long>(status.st_ino);
     }
-    long long end = status.st_size / kRecordSize; // records not read yet: 1..end
+    if (result.failure) {
+        ::close(result.fd);
+        result.fd = -1;
+    }
+    return result;
+}
+
+void closeFile(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::optional<FileFailure> readBytesAt(int fd, long long offset, QByteArray& buffer,
+                                       EventWait& wait, long long& got) {
+    got = 0;
+    while (got < buffer.size()) {
+        CallResult read = retryWhileShared(
+            [&] {
+                return static_cast<long long>(::pread(fd, buffer.data() + got,
+                                                      static_cast<std::size_t>(buffer.size() - got),
+                                                      static_cast<off_t>(offset + got)));
+            },
+            heldWhenLocked, wait);
+        if (!read.ok())
+            return failure(read.error);
+        if (read.value == 0)
+            break; // the file is shorter than it was a moment ago
+        got += read.value;
+    }
+    return std::nullopt;
+}
+
+void readNewestFrom(int fd, long long end, EventWait& wait, int cap,
+                    const std::function<bool(const ResultRecord&)>& kept, RecordsRead& result) {
     int keptCount = 0;
     std::vector<ResultRecord> newestFirst;
     QByteArray buffer;
@@ -277,30 +314,17 @@ RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
         const long long count = std::min<long long>(end, std::max(cap - keptCount, 1024));
         const long long first = end - count;
         buffer.resize(static_cast<qsizetype>(count * kRecordSize));
-        qsizetype got = 0;
-        while (got < buffer.size()) {
-            CallResult read = retryWhileShared(
-                [&] {
-                    return static_cast<long long>(
-                        ::pread(file.get(), buffer.data() + got,
-                                static_cast<std::size_t>(buffer.size() - got),
-                                static_cast<off_t>(first * kRecordSize + got)));
-                },
-                heldWhenLocked, wait);
-            if (!read.ok()) {
-                result.failure = failure(read.error);
-                result.failedAtRecord = first + got / kRecordSize + 1;
-                return result;
-            }
-            if (read.value == 0)
-                break; // the file is shorter than it was a moment ago
-            got += static_cast<qsizetype>(read.value);
+        long long got = 0;
+        if (auto failed = readBytesAt(fd, first * kRecordSize, buffer, wait, got)) {
+            result.failure = failed;
+            result.failedAtRecord = first + got / kRecordSize + 1;
+            return;
         }
         // Decoded newest first straight from the bytes read.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.constData());
         if (newestFirst.empty())
             newestFirst.reserve(static_cast<std::size_t>(got / kRecordSize));
-        for (qsizetype at = got / kRecordSize; at > 0 && keptCount < cap; --at) {
+        for (long long at = got / kRecordSize; at > 0 && keptCount < cap; --at) {
             newestFirst.push_back(decodeRecord(std::span<const std::uint8_t, kRecordSize>(
                 bytes + (at - 1) * kRecordSize, static_cast<std::size_t>(kRecordSize))));
             if (kept(newestFirst.back()))
@@ -311,6 +335,23 @@ RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
     // The records move into the result, oldest first: no second copy of them.
     std::reverse(newestFirst.begin(), newestFirst.end());
     result.records = std::move(newestFirst);
+}
+
+} // namespace detail
+
+RecordsRead readNewestRecords(const QString& path, EventWait& wait, int cap,
+                              bool (*kept)(const ResultRecord&)) {
+    RecordsRead result;
+    detail::OpenedForReading opened = detail::openForReading(path, wait);
+    if (opened.failure) {
+        result.failure = opened.failure;
+        result.failedAtRecord = opened.failedAtRecord;
+        return result;
+    }
+    if (opened.missing)
+        return result;
+    FileDescriptor file(opened.fd);
+    detail::readNewestFrom(file.get(), opened.size / kRecordSize, wait, cap, kept, result);
     return result;
 }
 

@@ -26,7 +26,8 @@ QString outOfRange(int level, int student) {
 
 ResultsFileStore::ResultsFileStore(SharedState& state, const Clock& clock, Dialogs& dialogs,
                                    ScreenFlow& flow, EventWait& wait)
-    : state_(state), clock_(clock), dialogs_(dialogs), flow_(flow), wait_(wait) {}
+    : state_(state), clock_(clock), dialogs_(dialogs), flow_(flow), wait_(wait),
+      reader_(kMaxLoadedRecords, isKeptRecord) {}
 
 QString ResultsFileStore::resultsFilePath() const {
     return state_.folders.dataFolder + kResultsFileName;
@@ -45,15 +46,43 @@ void ResultsFileStore::回数求() {
 bool ResultsFileStore::成績ランダムファイル表示() {
     if (ended_)
         return false;
-    const QString path = resultsFilePath();
-    const RecordsRead read = readNewestRecords(path, wait_, kMaxLoadedRecords, isKeptRecord);
-    if (!read.failure) {
-        fillLoadedResults(state_.results, read.records);
-        return true;
+    ResultsFileReader::Update update;
+    if (!readRecords(update)) {
+        // Nothing half-loaded stays behind.
+        fillLoadedResults(state_.results, {});
+        return false;
     }
-    // Nothing half-loaded stays behind.
-    fillLoadedResults(state_.results, {});
-    const FileFailure& failure = *read.failure;
+    fillLoadedResults(state_.results, reader_.records());
+    return true;
+}
+
+void ResultsFileStore::refreshRecords() {
+    if (ended_)
+        return;
+    ResultsFileReader::Update update;
+    if (!readRecords(update))
+        return;
+    std::vector<LoadedRecord>& loaded = state_.results.loadedRecords;
+    const std::vector<ResultRecord>& records = reader_.records();
+    switch (update.change) {
+    case ResultsFileReader::Change::None:
+        break;
+    case ResultsFileReader::Change::Appended:
+        appendLoadedRecords(loaded, std::span<const ResultRecord>(records).last(update.appended));
+        break;
+    case ResultsFileReader::Change::Whole:
+        loaded.clear();
+        appendLoadedRecords(loaded, records);
+        break;
+    }
+}
+
+bool ResultsFileStore::readRecords(ResultsFileReader::Update& update) {
+    const QString path = resultsFilePath();
+    update = reader_.read(path, wait_);
+    if (!update.failure)
+        return true;
+    const FileFailure& failure = *update.failure;
     if (failure.notFound) {
         fatal(QStringLiteral("成績ランダムファイル表示 ファイルがありません %1 %2\n%3")
                   .arg(failure.description)
@@ -65,7 +94,7 @@ bool ResultsFileStore::成績ランダムファイル表示() {
                              "/date/i=%3/time=/name=/Bangou=/level=/time=\n%4")
                   .arg(failure.number)
                   .arg(failure.description)
-                  .arg(read.failedAtRecord)
+                  .arg(update.failedAtRecord)
                   .arg(path));
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "frame/ResultsStore.h"
 #include "results/EventWait.h"
+#include "results/ResultsFileReader.h"
 
 #include <QString>
 
@@ -33,6 +34,9 @@ public:
     // under the same lock and retries. Any other failure is shown in a
     // message; the program goes on, the run itself is recorded already.
     void recordMissedKeys(int level, const KeyCounts& counts) override;
+    // Only what was appended since the last read is read (the whole file when
+    // it was replaced or has shrunk).
+    void refreshRecords() override;
 
     // Loads the newest kept records with the best times; false when the
     // program is ending.
@@ -47,6 +51,8 @@ public:
 
 private:
     bool append(int level);
+    // The records read anew; false, with the program ending, on a file error.
+    bool readRecords(ResultsFileReader::Update& update);
     void fatal(const QString& message);
 
     SharedState& state_;
@@ -54,6 +60,8 @@ private:
     Dialogs& dialogs_;
     ScreenFlow& flow_;
     EventWait& wait_;
+    // Every read of the file goes through it, so each reads only what is new.
+    ResultsFileReader reader_;
     bool ended_ = false;
 };
 

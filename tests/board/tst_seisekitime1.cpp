@@ -11,6 +11,7 @@
 #include "board/OverPractice.h"
 #include "board/seisekitime1.h"
 #include "frame/ItemFile.h"
+#include "frame/JapaneseDate.h"
 #include "frame/ProgramProfile.h"
 #include "frame/SharedState.h"
 #include "ranking/RankingRequests.h"
@@ -22,9 +23,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace kavoret;
@@ -54,6 +58,8 @@ private slots:
     void wrongPasswordChangesNothing();
     void gradeFilterLeavesOwnRunsForPointDisplay();
     void backButtonAndEnterKey();
+    void digitKeysReachTheBoardFromAWebView();
+    void progressBarMovesWhileListsAreBuilt();
 
 private:
     void open();
@@ -137,8 +143,8 @@ void tst_seisekitime1::cleanup() {
 
 void tst_seisekitime1::open() {
     board_ = std::make_unique<seisekitime1>(
-        *state_, seisekitime1::Services{*flow_, *dialogs_, *results_, *pages_, *shell_,
-                                        *webViews_, *clock_});
+        *state_, seisekitime1::Services{*flow_, *dialogs_, *results_, *pages_, *shell_, *webViews_,
+                                        *clock_});
     board_->load(QStringLiteral("全学年"));
     board_->Form_Activate();
     QVERIFY(board_->boardReady());
@@ -197,6 +203,8 @@ void tst_seisekitime1::studentWithoutRuns() {
     QCOMPARE(text(QStringLiteral("Label12")).trimmed(), QStringLiteral("小６ 佐藤 花子"));
     QCOMPARE(text(QStringLiteral("Label13")), QStringLiteral("テスト塾:12"));
     QCOMPARE(text(QStringLiteral("Label18")), QStringLiteral("本日総回数＝0回"));
+    // The title "Kavoret" (seven characters) in 24 points, as the drill's title rule has it.
+    QCOMPARE(control<QLabel>(QStringLiteral("Label11"))->font().pointSizeF(), 24.0);
     // The time display's best-time ranking is what an activation ends on.
     QCOMPARE(text(QStringLiteral("Label5")), QStringLiteral("ベスト成績"));
     QVERIFY(control<QRadioButton>(QStringLiteral("Option2_0"))->isChecked());
@@ -208,10 +216,14 @@ void tst_seisekitime1::worldRank_data() {
     QTest::addColumn<QString>("rank");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("highlighted");
-    QTest::newRow("first") << "1" << "世界1位" << true;
-    QTest::newRow("third") << "3" << "世界3位" << true;
-    QTest::newRow("fourth") << "4" << "世界4位" << false;
-    QTest::newRow("none") << "0" << "---" << false;
+    QTest::newRow("first") << "1"
+                           << "世界1位" << true;
+    QTest::newRow("third") << "3"
+                           << "世界3位" << true;
+    QTest::newRow("fourth") << "4"
+                            << "世界4位" << false;
+    QTest::newRow("none") << "0"
+                          << "---" << false;
 }
 
 void tst_seisekitime1::worldRank() {
@@ -298,8 +310,7 @@ void tst_seisekitime1::banShowsNoticeInsteadOfStartButton() {
         QCOMPARE(text1->text(), notice);
         // Neither its key nor its name starts the banned level.
         QTest::keyClick(board_.get(), static_cast<char>('0' + level));
-        QTest::mouseClick(control<QLabel>(QStringLiteral("Label3_%1").arg(level)),
-                          Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(QStringLiteral("Label3_%1").arg(level)), Qt::LeftButton);
         QCOMPARE(flow_->count(QStringLiteral("startDrillRun")), 0);
     }
 }
@@ -383,6 +394,73 @@ void tst_seisekitime1::backButtonAndEnterKey() {
     QCOMPARE(flow_->count(QStringLiteral("showNameSelection")), 1);
     // The activation closed the name selection screen.
     QVERIFY(flow_->count(QStringLiteral("closeNameSelection")) >= 1);
+}
+
+void tst_seisekitime1::digitKeysReachTheBoardFromAWebView() {
+    // A web view takes every key it is given, as the real one does.
+    webViews_->viewsTakeKeys = true;
+    open();
+    board_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(board_.get()));
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Command36_1")), Qt::LeftButton);
+    test::FakeWebView* view = webViews_->view(QStringLiteral("WebBrowser1_1"));
+    QVERIFY(view && view->isVisible());
+    view->setFocus();
+    QVERIFY(view->hasFocus());
+    QTest::keyClick(view, 'x'); // any other key stays the page's
+    QCOMPARE(view->keys, QStringList{QStringLiteral("x")});
+    QTest::keyClick(view, '2');
+    QCOMPARE(flow_->count(QStringLiteral("startDrillRun")), 1);
+    QCOMPARE(state_->run.currentLevel, 2);
+    QCOMPARE(view->keys, QStringList{QStringLiteral("x")});
+}
+
+void tst_seisekitime1::progressBarMovesWhileListsAreBuilt() {
+    // 30 runs of today in the loaded records.
+    aggregate_ = [this] {
+        state_->results.loadedRecords.clear();
+        for (int i = 0; i < 30; ++i) {
+            LoadedRecord run;
+            run.date = serialDay(clock_->today());
+            run.clock = 0.4;
+            run.student = i % 2 == 0 ? kStudent : 3;
+            run.level = i % 4 + 1;
+            run.seconds = 20 + i;
+            state_->results.loadedRecords.push_back(run);
+        }
+    };
+    open();
+    auto* bar = control<QProgressBar>(QStringLiteral("ProgressBar2"));
+    QVERIFY(bar);
+    QList<int> values;
+    QList<int> maxima;
+    int breathedAt = -1;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        values.append(value);
+        maxima.append(bar->maximum());
+        // Posted at the first level of a ranking: it runs when the board breathes.
+        if (value == 1 && bar->maximum() == 4 && breathedAt < 0)
+            QTimer::singleShot(0, this, [&] { breathedAt = bar->value(); });
+    });
+
+    // Today's runs: one step per record read, to (30 + 1) × 1.1.
+    QTest::mouseClick(control<QRadioButton>(QStringLiteral("Option1_2")), Qt::LeftButton);
+    QCOMPARE(results_->refreshes, 1);
+    QCOMPARE(board_->listLines(1).size(), 8);
+    const qsizetype first = values.indexOf(1);
+    QVERIFY(first >= 0);
+    QList<int> steps;
+    for (int i = 1; i <= 30; ++i)
+        steps.append(i);
+    QCOMPARE(values.mid(first), steps);
+    QCOMPARE(maxima.last(), 34);
+
+    // The best-time rankings: one step per level, events processed between levels.
+    values.clear();
+    QTest::mouseClick(control<QRadioButton>(QStringLiteral("Option1_1")), Qt::LeftButton);
+    QCOMPARE(values.mid(values.indexOf(1)), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(breathedAt, 1);
+    QCOMPARE(results_->refreshes, 1); // rankings come from the tally
 }
 
 QTEST_MAIN(tst_seisekitime1)

@@ -96,7 +96,29 @@ private slots:
     void excludedStudentHasNoDots();
     void threeBandsToAPage();
     void twoStudentsTwoPdfJobs();
+    void schoolAverageHalfAStepBelowItsPoints_data();
+    void schoolAverageHalfAStepBelowItsPoints();
 };
+
+namespace {
+
+// The first and last rows with ink in the figures' half of a picture from a
+// row on (-1, -1 when none).
+std::pair<int, int> inkRows(const QImage& image, int from) {
+    int first = -1;
+    int last = -1;
+    for (int y = from; y < image.height(); ++y)
+        for (int x = image.width() / 2 + 10; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+} // namespace
 
 void tst_SheetPainter::dotsRulesAndAxes() {
     test::BoardTestState state;
@@ -215,6 +237,64 @@ void tst_SheetPainter::twoStudentsTwoPdfJobs() {
         QCOMPARE(bytes.count("/Type /Page\n"), 2);
         QCOMPARE(bytes.count("/MediaBox [0 0 595.000000 842.000000]"), 2);
     }
+}
+
+void tst_SheetPainter::schoolAverageHalfAStepBelowItsPoints_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("paper");
+    // The panel's picture on the screen, and an A4 page at 600 dpi.
+    QTest::newRow("screen") << QSize(700, 548) << false;
+    QTest::newRow("paper") << QSize(4961, 7016) << true;
+}
+
+void tst_SheetPainter::schoolAverageHalfAStepBelowItsPoints() {
+    QFETCH(QSize, size);
+    QFETCH(bool, paper);
+    test::BoardTestState state;
+    addClass(state);
+    state->aggregates.pointTotals.at(1, 7) = 120; // the school average of line 9
+    const SheetFigures figures = figuresOf(state, 1);
+    QVERIFY(!figures.lines[9].isEmpty());
+    const SheetStyle style{paper ? SheetSurface::Paper : SheetSurface::Screen, sheetFontFamily(), 6,
+                           Qt::black};
+    // Lines 9 and 10 each alone, and the whole sheet, in a page's last band:
+    // the next band's rule would stand at its end.
+    const double top = 0.65 * size.height();
+    auto paint = [&](std::initializer_list<int> shown) {
+        SheetFigures only = figures;
+        for (int line = kFirstFigureLine; line <= kLastFigureLine; ++line)
+            if (std::find(shown.begin(), shown.end(), line) == shown.end())
+                only.lines[static_cast<std::size_t>(line)].clear();
+        only.header.clear();
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (paper) {
+            // 600 dpi, as a printer's page.
+            image.setDotsPerMeterX(23622);
+            image.setDotsPerMeterY(23622);
+        }
+        QPainter painter(&image);
+        paintSheet(painter, size, top, only, style);
+        painter.end();
+        return image;
+    };
+    // Below the band's second rule.
+    const int below = static_cast<int>(top + 0.1 * size.height() / 3.0);
+    const auto [nineTop, nineBottom] = inkRows(paint({9}), below);
+    const auto [tenTop, tenBottom] = inkRows(paint({10}), below);
+    QVERIFY(nineTop > 0 && tenTop > 0);
+    const double step = (paper ? 0.06 : 0.08) * size.height() / 3.0;
+    // "(" stands a little higher in its cell than "/" does: one pixel of the
+    // screen either way, a few of the page.
+    const double slack = paper ? 0.004 * size.height() / 3.0 : 1.5;
+    QVERIFY2(qAbs(tenTop - nineTop - step / 2) <= slack,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(nineTop).arg(tenTop).arg(step)));
+    // Neither touches the rule of the band below.
+    const double nextRule = top + 0.3 * size.height();
+    QVERIFY2(nineBottom < nextRule - 1 && tenBottom < nextRule - 1,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(nineBottom).arg(tenBottom).arg(nextRule)));
+    const auto [allTop, allBottom] = inkRows(paint({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), below);
+    QVERIFY(allTop > below && allBottom < nextRule - 1);
 }
 
 QTEST_MAIN(tst_SheetPainter)

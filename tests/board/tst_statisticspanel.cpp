@@ -19,6 +19,7 @@
 #include "roster/ProgramInfo.h"
 #include "roster/Roster.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
@@ -66,6 +67,7 @@ private slots:
     void twoSelectedStudentsPrintTwoJobs();
     void cancelledPrintingPrintsNothing();
     void rosterFileErrorIsShown();
+    void rankingsTakeTheReloadedRoster();
 
 private:
     void open(int student);
@@ -341,6 +343,30 @@ void tst_StatisticsPanel::rosterFileErrorIsShown() {
     QVERIFY(lines(QStringLiteral("List2")).isEmpty());
     // The names the board knows stay as they were.
     QCOMPARE(state_->roster.names[kStudent], roster::fixedWidth(QStringLiteral("佐藤 花子")));
+}
+
+void tst_StatisticsPanel::rankingsTakeTheReloadedRoster() {
+    open(kStudent);
+    board_->Option2_Click(1); // points so far
+    QVERIFY2(board_->listLines(1).join(u'|').contains(u"③伊藤 さく"),
+             qPrintable(board_->listLines(1).join(u'|')));
+    // A teacher corrects a name and a birth year while the student is logged in;
+    // "個人ﾀｲﾑ" reads the roster again.
+    family_->writeText(roster::kRosterFileName,
+                       QStringLiteral("3,2015,0,0,\"新井 さくら\",0,\"\",\"\"\n"
+                                      "12,2014,0,0,\"佐藤 花子\",0,\"\",\"\"\n"
+                                      "90,1980,0,0,\"木村先生\",0,\"\",\"\"\n"));
+    board_->Option2_Click(2);
+    board_->Option2_Click(1);
+    const QString lines = board_->listLines(1).join(u'|');
+    QVERIFY2(lines.contains(u"⑤新井 さく"), qPrintable(lines));
+    QVERIFY(!lines.contains(u"伊藤"));
+    // The grade filter follows the new birth year: a fifth-grader now.
+    auto* combo = board_->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("小５")));
+    board_->Combo1_Click(combo->currentIndex());
+    QVERIFY2(board_->listLines(1).join(u'|').contains(u"新井"),
+             qPrintable(board_->listLines(1).join(u'|')));
 }
 
 QTEST_MAIN(tst_StatisticsPanel)

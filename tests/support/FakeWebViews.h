@@ -3,6 +3,7 @@
 #include "platform/WebView.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStringList>
@@ -23,8 +24,20 @@ public:
     QWidget* widget() override { return this; }
 
     QStringList navigations;
+    // As a real web view does, take every key given to it (and let none on to
+    // the screen around it).
+    bool takesKeys = false;
+    QStringList keys;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!takesKeys) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        keys.append(event->text());
+        event->accept();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(240, 244, 255));
@@ -41,12 +54,16 @@ public:
     WebView* create(QWidget* parent, const QString& objectName) override {
         auto* view = new FakeWebView(parent);
         view->setObjectName(objectName);
+        view->takesKeys = viewsTakeKeys;
+        if (viewsTakeKeys)
+            view->setFocusPolicy(Qt::StrongFocus);
         views.insert(objectName, view);
         return view;
     }
     FakeWebView* view(const QString& objectName) const { return views.value(objectName); }
 
     QHash<QString, QPointer<FakeWebView>> views;
+    bool viewsTakeKeys = false;
 };
 
 } // namespace kavoret::test

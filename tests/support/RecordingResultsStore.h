@@ -30,9 +30,17 @@ public:
     };
     int aggregations = 0;
     QList<MissedKeysRecord> missedKeys;
+
+    void refreshRecords() override {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
+    int refreshes = 0;
     QList<int> recordedLevels;
     std::function<void()> onAggregate;
     std::function<void(int)> onRecord;
+    std::function<void()> onRefresh;
 };
 
 } // namespace kavoret::test
