@@ -1,5 +1,6 @@
 #include "board/SheetPainter.h"
 
+#include "frame/KeyboardPicture.h"
 #include "platform/SheetPrinter.h"
 
 #include <QFont>
@@ -36,6 +37,13 @@ constexpr double kScreenLineStep = 0.08;
 constexpr double kPaperLineStep = 0.06;
 // The band of a page's first sheet starts above this (in fractions of H).
 constexpr double kFirstBandBelow = 0.08;
+
+// The keyboard band, right of the figures: its heading and the keyboard.
+constexpr double kKeysLeft = 1.5;
+constexpr double kKeysWidth = 0.48;
+constexpr double kKeysHeadingY = 0.13;
+constexpr double kKeysTop = 0.2;
+constexpr double kKeysHeight = 0.4;
 
 const QColor kRuleColour(1, 0, 0);
 const QColor kBestColour(255, 0, 0);
@@ -76,6 +84,20 @@ void writeAt(QPainter& painter, double x, double y, const QString& text) {
     const double dpi = device ? device->logicalDpiY() : kScreenDpi;
     const double em = painter.font().pointSizeF() * dpi / 72.0;
     painter.drawText(QPointF(x, y + kCellAscent * em), text);
+}
+
+} // namespace
+
+namespace {
+
+// A key shaded from white (no mistake) to red by its error rate; a key the
+// student never met is grey.
+KeyPaint keyPaint(const KeyFigures& key) {
+    if (key.presses == 0)
+        return {key.key, QColor(235, 235, 235), QColor(160, 160, 160)};
+    const double shade = keyShade(key);
+    const int fade = static_cast<int>(255 * (1 - shade) + 0.5);
+    return {key.key, QColor(255, fade, fade), shade > 0.6 ? Qt::white : Qt::black};
 }
 
 } // namespace
@@ -134,6 +156,19 @@ void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigur
         // average points only half a step below them.
         const double steps = line == kLastFigureLine ? kLastFigureLine - 0.5 : line;
         writeAt(painter, kFiguresX * d, n + kFiguresTop * bigD + steps * step * bigD, text);
+    }
+
+    if (!figures.keys.empty()) {
+        setFontSize(painter, style, style.fontSize);
+        painter.setPen(pen(style.foreColour, lineWidth));
+        writeAt(painter, kKeysLeft * d, n + kKeysHeadingY * bigD,
+                QStringLiteral("ミスキー（白 0% ～ 赤 25%以上）"));
+        std::vector<KeyPaint> keys;
+        for (const KeyFigures& key : figures.keys)
+            keys.push_back(keyPaint(key));
+        paintKeyboard(
+            painter, QRectF(kKeysLeft * d, n + kKeysTop * bigD, kKeysWidth * d, kKeysHeight * bigD),
+            keys, style.fontFamily);
     }
 
     if (!figures.bests.empty()) {

@@ -1,6 +1,7 @@
 #include "BoardTestState.h"
 #include "PdfSheetPrinter.h"
 #include "board/SheetPainter.h"
+#include "frame/KeyboardPicture.h"
 
 #include <QFile>
 #include <QImage>
@@ -98,6 +99,8 @@ private slots:
     void twoStudentsTwoPdfJobs();
     void schoolAverageHalfAStepBelowItsPoints_data();
     void schoolAverageHalfAStepBelowItsPoints();
+    void keyboardBandShadesKeysByErrorRate_data();
+    void keyboardBandShadesKeysByErrorRate();
 };
 
 namespace {
@@ -295,6 +298,64 @@ void tst_SheetPainter::schoolAverageHalfAStepBelowItsPoints() {
              qPrintable(QStringLiteral("%1 %2 %3").arg(nineBottom).arg(tenBottom).arg(nextRule)));
     const auto [allTop, allBottom] = inkRows(paint({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), below);
     QVERIFY(allTop > below && allBottom < nextRule - 1);
+}
+
+void tst_SheetPainter::keyboardBandShadesKeysByErrorRate_data() {
+    QTest::addColumn<bool>("paper");
+    QTest::newRow("screen") << false;
+    QTest::newRow("paper") << true;
+}
+
+// F missed 5 times in 10 keys (full red), J once in 10 (light), A never in 10
+// (white), Q never met (grey): the band right of the figures shows them so,
+// on the screen's picture and on an A4 page alike.
+void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
+    QFETCH(bool, paper);
+    test::BoardTestState state;
+    addClass(state);
+    SheetFigures figures = figuresOf(state, 1);
+    figures.keys = sheetKeys(1, {{u'a', 0, 10}, {u'f', 5, 10}, {u'j', 1, 10}});
+    // An A4 page at 150 dots an inch, or the screen's picture.
+    const QSize size = paper ? QSize(1240, 1754) : kPicture;
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(paper ? 5906 : 3780);
+    image.setDotsPerMeterY(paper ? 5906 : 3780);
+    image.fill(Qt::white);
+    const double top = 0.35 * size.height();
+    {
+        QPainter painter(&image);
+        const SheetStyle style{paper ? SheetSurface::Paper : SheetSurface::Screen,
+                               sheetFontFamily(), 6, Qt::black};
+        paintSheet(painter, size, top, figures, style);
+    }
+    const double d = size.width() / 2.0;
+    const double bigD = size.height() / 3.0;
+    const QRectF band(1.5 * d, top + 0.2 * bigD, 0.48 * d, 0.4 * bigD);
+    // Beside the cap's letter, inside the key.
+    const auto at = [&](const char* key) {
+        const QRectF place = keyRect(band, QString::fromLatin1(key));
+        return image.pixel(
+            QPointF(place.left() + 0.15 * place.width(), place.center().y()).toPoint());
+    };
+    QVERIFY(isRed(at("F")));
+    const QRgb j = at("J");
+    QVERIFY2(qRed(j) == 255 && qGreen(j) > 120 && qGreen(j) < 190, qPrintable(QColor(j).name()));
+    QCOMPARE(at("A"), qRgb(255, 255, 255));
+    QCOMPARE(at("Q"), qRgb(235, 235, 235));
+    // No band without keys: the same place stays white.
+    SheetFigures without = figuresOf(state, 1);
+    QImage blank(size, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    {
+        QPainter painter(&blank);
+        paintSheet(painter, size, top, without, kScreen);
+    }
+    QCOMPARE(blank.pixel(QPointF(keyRect(band, QStringLiteral("F")).center()).toPoint()),
+             qRgb(255, 255, 255));
+    const QByteArray folder = qgetenv("KAVORET_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) +
+                   (paper ? "/sheet-keys-paper.png" : "/sheet-keys-screen.png"));
 }
 
 QTEST_MAIN(tst_SheetPainter)
