@@ -38,9 +38,12 @@ constexpr double kPaperLineStep = 0.06;
 // The band of a page's first sheet starts above this (in fractions of H).
 constexpr double kFirstBandBelow = 0.08;
 
-// The keyboard band, right of the figures: its heading and the keyboard.
-constexpr double kKeysLeft = 1.5;
-constexpr double kKeysWidth = 0.48;
+// The keyboard band, right of the figures: its heading and the keyboard. The
+// figures take a larger share of the paper's width than of the screen's.
+constexpr double kScreenKeysLeft = 1.5;
+constexpr double kScreenKeysWidth = 0.48;
+constexpr double kPaperKeysLeft = 1.58;
+constexpr double kPaperKeysWidth = 0.4;
 constexpr double kKeysHeadingY = 0.13;
 constexpr double kKeysTop = 0.2;
 constexpr double kKeysHeight = 0.4;
@@ -161,14 +164,16 @@ void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigur
     if (!figures.keys.empty()) {
         setFontSize(painter, style, style.fontSize);
         painter.setPen(pen(style.foreColour, lineWidth));
-        writeAt(painter, kKeysLeft * d, n + kKeysHeadingY * bigD,
+        const double keysLeft = paper ? kPaperKeysLeft : kScreenKeysLeft;
+        const double keysWidth = paper ? kPaperKeysWidth : kScreenKeysWidth;
+        writeAt(painter, keysLeft * d, n + kKeysHeadingY * bigD,
                 QStringLiteral("ミスキー（白 0% ～ 赤 25%以上）"));
         std::vector<KeyPaint> keys;
         for (const KeyFigures& key : figures.keys)
             keys.push_back(keyPaint(key));
-        paintKeyboard(
-            painter, QRectF(kKeysLeft * d, n + kKeysTop * bigD, kKeysWidth * d, kKeysHeight * bigD),
-            keys, style.fontFamily);
+        paintKeyboard(painter,
+                      QRectF(keysLeft * d, n + kKeysTop * bigD, keysWidth * d, kKeysHeight * bigD),
+                      keys, style.fontFamily);
     }
 
     if (!figures.bests.empty()) {

@@ -16,7 +16,8 @@ constexpr int kExitUsage = 2;
 
 void printUsage(FILE* stream, const QString& program) {
     const QString text = QStringLiteral(
-        "usage: %1 [--keys] PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
+        "usage: %1 PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
+        "       %1 --keys PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
         "       %1 --help\n"
         "  PROGRAM_FOLDER  the program's folder; ../パスデータ.txt beside it names the\n"
         "                  family's root, whose folder of the same name holds the results\n"

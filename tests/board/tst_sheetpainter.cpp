@@ -330,7 +330,9 @@ void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
     }
     const double d = size.width() / 2.0;
     const double bigD = size.height() / 3.0;
-    const QRectF band(1.5 * d, top + 0.2 * bigD, 0.48 * d, 0.4 * bigD);
+    // Right of the figures: from 1.5 d on the screen, 1.58 d on paper.
+    const QRectF band(paper ? 1.58 * d : 1.5 * d, top + 0.2 * bigD, (paper ? 0.4 : 0.48) * d,
+                      0.4 * bigD);
     // Beside the cap's letter, inside the key.
     const auto at = [&](const char* key) {
         const QRectF place = keyRect(band, QString::fromLatin1(key));
