@@ -4,11 +4,13 @@
 #include "platform/SheetPrinter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace kavoret::board {
 namespace {
@@ -44,6 +46,8 @@ constexpr double kScreenKeysLeft = 1.5;
 constexpr double kScreenKeysWidth = 0.48;
 constexpr double kPaperKeysLeft = 1.58;
 constexpr double kPaperKeysWidth = 0.4;
+// Between the figures and the keyboard, and after the keyboard.
+constexpr double kKeysGap = 0.02;
 constexpr double kKeysHeadingY = 0.13;
 constexpr double kKeysTop = 0.2;
 constexpr double kKeysHeight = 0.4;
@@ -109,6 +113,33 @@ QString sheetFontFamily() {
     return QStringLiteral("Noto Sans Mono CJK JP");
 }
 
+QRectF sheetKeyboardArea(QPainter& painter, QSizeF size, double bandTop,
+                         const SheetFigures& figures, const SheetStyle& style) {
+    const bool paper = style.surface == SheetSurface::Paper;
+    const double w = size.width();
+    const double d = w / 2;
+    const double bigD = size.height() / 3;
+    painter.save();
+    setFontSize(painter, style, 1.5 * style.fontSize);
+    // The figures' right end, the same on every sheet: their widest lines with
+    // every number at its full width, or a longer line of this sheet.
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    double figuresWidth =
+        std::max(metrics.horizontalAdvance(QStringLiteral("　　平均　　　　00000秒 /00000秒")),
+                 metrics.horizontalAdvance(QStringLiteral("　　　　　　　　　　　　/00000点")));
+    for (const QString& line : figures.lines)
+        figuresWidth = std::max(figuresWidth, metrics.horizontalAdvance(line));
+    painter.restore();
+    // Right of the figures, however wide their font makes them on this surface.
+    const double left = std::max((paper ? kPaperKeysLeft : kScreenKeysLeft) * d,
+                                 kFiguresX * d + figuresWidth + kKeysGap * d);
+    const double width =
+        std::min((paper ? kPaperKeysWidth : kScreenKeysWidth) * d, w - kKeysGap * d - left);
+    if (width <= 0)
+        return {};
+    return QRectF(left, bandTop + kKeysTop * bigD, width, kKeysHeight * bigD);
+}
+
 void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigures& figures,
                 const SheetStyle& style) {
     const double w = size.width();
@@ -164,16 +195,16 @@ void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigur
     if (!figures.keys.empty()) {
         setFontSize(painter, style, style.fontSize);
         painter.setPen(pen(style.foreColour, lineWidth));
-        const double keysLeft = paper ? kPaperKeysLeft : kScreenKeysLeft;
-        const double keysWidth = paper ? kPaperKeysWidth : kScreenKeysWidth;
-        writeAt(painter, keysLeft * d, n + kKeysHeadingY * bigD,
-                QStringLiteral("ミスキー（白 0% ～ 赤 25%以上）"));
-        std::vector<KeyPaint> keys;
-        for (const KeyFigures& key : figures.keys)
-            keys.push_back(keyPaint(key));
-        paintKeyboard(painter,
-                      QRectF(keysLeft * d, n + kKeysTop * bigD, keysWidth * d, kKeysHeight * bigD),
-                      keys, style.fontFamily);
+        const QRectF area = sheetKeyboardArea(painter, size, bandTop, figures, style);
+        const double left = area.left();
+        if (!area.isEmpty()) {
+            writeAt(painter, left, n + kKeysHeadingY * bigD,
+                    QStringLiteral("ミスキー（白 0% ～ 赤 25%以上）"));
+            std::vector<KeyPaint> keys;
+            for (const KeyFigures& key : figures.keys)
+                keys.push_back(keyPaint(key));
+            paintKeyboard(painter, area, keys, style.fontFamily);
+        }
     }
 
     if (!figures.bests.empty()) {

@@ -302,8 +302,12 @@ void tst_SheetPainter::schoolAverageHalfAStepBelowItsPoints() {
 
 void tst_SheetPainter::keyboardBandShadesKeysByErrorRate_data() {
     QTest::addColumn<bool>("paper");
-    QTest::newRow("screen") << false;
-    QTest::newRow("paper") << true;
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("screen") << false << kPicture;
+    // The board's picture box: the figures take a larger share of its width.
+    QTest::newRow("narrow screen") << false << QSize(700, 540);
+    // An A4 page at 150 dots an inch.
+    QTest::newRow("paper") << true << QSize(1240, 1754);
 }
 
 // F missed 5 times in 10 keys (full red), J once in 10 (light), A never in 10
@@ -311,12 +315,11 @@ void tst_SheetPainter::keyboardBandShadesKeysByErrorRate_data() {
 // on the screen's picture and on an A4 page alike.
 void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
     QFETCH(bool, paper);
+    QFETCH(QSize, size);
     test::BoardTestState state;
     addClass(state);
     SheetFigures figures = figuresOf(state, 1);
     figures.keys = sheetKeys(1, {{u'a', 0, 10}, {u'f', 5, 10}, {u'j', 1, 10}});
-    // An A4 page at 150 dots an inch, or the screen's picture.
-    const QSize size = paper ? QSize(1240, 1754) : kPicture;
     QImage image(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(paper ? 5906 : 3780);
     image.setDotsPerMeterY(paper ? 5906 : 3780);
@@ -328,11 +331,20 @@ void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
                                sheetFontFamily(), 6, Qt::black};
         paintSheet(painter, size, top, figures, style);
     }
-    const double d = size.width() / 2.0;
-    const double bigD = size.height() / 3.0;
-    // Right of the figures: from 1.5 d on the screen, 1.58 d on paper.
-    const QRectF band(paper ? 1.58 * d : 1.5 * d, top + 0.2 * bigD, (paper ? 0.4 : 0.48) * d,
-                      0.4 * bigD);
+    QRectF band;
+    {
+        QPainter painter(&image);
+        const SheetStyle style{paper ? SheetSurface::Paper : SheetSurface::Screen,
+                               sheetFontFamily(), 6, Qt::black};
+        band = sheetKeyboardArea(painter, size, top, figures, style);
+    }
+    QVERIFY(!band.isEmpty());
+    QVERIFY(band.right() <= size.width());
+    // Clear of the figures: no ink of their text between the band's top and
+    // bottom in the column just left of it.
+    for (int y = qRound(band.top()); y < qRound(band.bottom()); ++y)
+        QVERIFY2(qGray(image.pixel(qRound(band.left()) - 2, y)) > 200,
+                 qPrintable(QString::number(y)));
     // Beside the cap's letter, inside the key.
     const auto at = [&](const char* key) {
         const QRectF place = keyRect(band, QString::fromLatin1(key));
@@ -355,9 +367,22 @@ void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
     QCOMPARE(blank.pixel(QPointF(keyRect(band, QStringLiteral("F")).center()).toPoint()),
              qRgb(255, 255, 255));
     const QByteArray folder = qgetenv("KAVORET_SCREENSHOT_DIR");
+    if (paper) {
+        // And printed: one A4 page, kept beside the screenshots to be looked at.
+        QTemporaryDir printed;
+        test::PdfSheetPrinter printer(printed.path());
+        QVERIFY(printStudentSheets(printer, {QStringLiteral("Kavoret 山田太郎"), {figures}}));
+        QCOMPARE(printer.pages, std::vector<int>{1});
+        if (!folder.isEmpty()) {
+            QFile::remove(QString::fromLocal8Bit(folder) + QStringLiteral("/sheet-keys.pdf"));
+            QVERIFY(QFile::copy(printer.files.value(0), QString::fromLocal8Bit(folder) +
+                                                            QStringLiteral("/sheet-keys.pdf")));
+        }
+    }
     if (!folder.isEmpty())
         image.save(QString::fromLocal8Bit(folder) +
-                   (paper ? "/sheet-keys-paper.png" : "/sheet-keys-screen.png"));
+                   QStringLiteral("/sheet-keys-%1.png")
+                       .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 }
 
 QTEST_MAIN(tst_SheetPainter)
