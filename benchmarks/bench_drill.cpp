@@ -52,6 +52,7 @@ public:
     void 回数求() override {}
     void Seisekikiroku(int) override {}
     void recordMissedKeys(int, const KeyCounts&) override {}
+    void refreshRecords() override {}
 };
 
 class CapsOff final : public KeyboardState {
