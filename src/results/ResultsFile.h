@@ -41,8 +41,7 @@ std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord&
 // Appends one line (its bytes, line end included) to a text file under the
 // same whole-file lock, retries and flush as appendRecord. A last line without
 // its line end, left by a write cut short, is replaced by this line.
-std::optional<FileFailure> appendLine(const QString& path, const QByteArray& line,
-                                      EventWait& wait);
+std::optional<FileFailure> appendLine(const QString& path, const QByteArray& line, EventWait& wait);
 
 struct RecordsRead {
     std::vector<ResultRecord> records; // oldest first
