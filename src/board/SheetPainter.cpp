@@ -1,13 +1,16 @@
 #include "board/SheetPainter.h"
 
+#include "frame/KeyboardPicture.h"
 #include "platform/SheetPrinter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace kavoret::board {
 namespace {
@@ -36,6 +39,18 @@ constexpr double kScreenLineStep = 0.08;
 constexpr double kPaperLineStep = 0.06;
 // The band of a page's first sheet starts above this (in fractions of H).
 constexpr double kFirstBandBelow = 0.08;
+
+// The keyboard band, right of the figures: its heading and the keyboard. The
+// figures take a larger share of the paper's width than of the screen's.
+constexpr double kScreenKeysLeft = 1.5;
+constexpr double kScreenKeysWidth = 0.48;
+constexpr double kPaperKeysLeft = 1.58;
+constexpr double kPaperKeysWidth = 0.4;
+// Between the figures and the keyboard, and after the keyboard.
+constexpr double kKeysGap = 0.02;
+constexpr double kKeysHeadingY = 0.13;
+constexpr double kKeysTop = 0.2;
+constexpr double kKeysHeight = 0.4;
 
 const QColor kRuleColour(1, 0, 0);
 const QColor kBestColour(255, 0, 0);
@@ -80,8 +95,49 @@ void writeAt(QPainter& painter, double x, double y, const QString& text) {
 
 } // namespace
 
+namespace {
+
+// A key shaded from white (no mistake) to red by its error rate; a key the
+// student never met is grey.
+KeyPaint keyPaint(const KeyFigures& key) {
+    if (key.presses == 0)
+        return {key.key, QColor(235, 235, 235), QColor(160, 160, 160)};
+    const double shade = keyShade(key);
+    const int fade = static_cast<int>(255 * (1 - shade) + 0.5);
+    return {key.key, QColor(255, fade, fade), shade > 0.6 ? Qt::white : Qt::black};
+}
+
+} // namespace
+
 QString sheetFontFamily() {
     return QStringLiteral("Noto Sans Mono CJK JP");
+}
+
+QRectF sheetKeyboardArea(QPainter& painter, QSizeF size, double bandTop,
+                         const SheetFigures& figures, const SheetStyle& style) {
+    const bool paper = style.surface == SheetSurface::Paper;
+    const double w = size.width();
+    const double d = w / 2;
+    const double bigD = size.height() / 3;
+    painter.save();
+    setFontSize(painter, style, 1.5 * style.fontSize);
+    // The figures' right end, the same on every sheet: their widest lines with
+    // every number at its full width, or a longer line of this sheet.
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    double figuresWidth =
+        std::max(metrics.horizontalAdvance(QStringLiteral("　　平均　　　　00000秒 /00000秒")),
+                 metrics.horizontalAdvance(QStringLiteral("　　　　　　　　　　　　/00000点")));
+    for (const QString& line : figures.lines)
+        figuresWidth = std::max(figuresWidth, metrics.horizontalAdvance(line));
+    painter.restore();
+    // Right of the figures, however wide their font makes them on this surface.
+    const double left = std::max((paper ? kPaperKeysLeft : kScreenKeysLeft) * d,
+                                 kFiguresX * d + figuresWidth + kKeysGap * d);
+    const double width =
+        std::min((paper ? kPaperKeysWidth : kScreenKeysWidth) * d, w - kKeysGap * d - left);
+    if (width <= 0)
+        return {};
+    return QRectF(left, bandTop + kKeysTop * bigD, width, kKeysHeight * bigD);
 }
 
 void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigures& figures,
@@ -134,6 +190,21 @@ void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigur
         // average points only half a step below them.
         const double steps = line == kLastFigureLine ? kLastFigureLine - 0.5 : line;
         writeAt(painter, kFiguresX * d, n + kFiguresTop * bigD + steps * step * bigD, text);
+    }
+
+    if (!figures.keys.empty()) {
+        setFontSize(painter, style, style.fontSize);
+        painter.setPen(pen(style.foreColour, lineWidth));
+        const QRectF area = sheetKeyboardArea(painter, size, bandTop, figures, style);
+        const double left = area.left();
+        if (!area.isEmpty()) {
+            writeAt(painter, left, n + kKeysHeadingY * bigD,
+                    QStringLiteral("ミスキー（白 0% ～ 赤 25%以上）"));
+            std::vector<KeyPaint> keys;
+            for (const KeyFigures& key : figures.keys)
+                keys.push_back(keyPaint(key));
+            paintKeyboard(painter, area, keys, style.fontFamily);
+        }
     }
 
     if (!figures.bests.empty()) {

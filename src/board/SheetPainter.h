@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -42,6 +43,12 @@ QString sheetFontFamily();
 // the resolution of the painter's device, so a sheet looks the same on any.
 void paintSheet(QPainter& painter, QSizeF size, double bandTop, const SheetFigures& figures,
                 const SheetStyle& style);
+
+// Where the keyboard band of a sheet goes: right of the figures (as wide as
+// their font makes them on the painter's device), from 0.2 D to 0.6 D below
+// the band's top; empty when no room is left beside them.
+QRectF sheetKeyboardArea(QPainter& painter, QSizeF size, double bandTop,
+                         const SheetFigures& figures, const SheetStyle& style);
 
 // Draws the sheets three bands to a page (layOutBands). newPage is called
 // before every page after the first: the screen clears its picture, a

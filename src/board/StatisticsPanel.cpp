@@ -3,10 +3,12 @@
 #include "board/BoardWidgets.h"
 #include "board/SheetPainter.h"
 #include "board/StatisticsSheet.h"
+#include "frame/JapaneseDate.h"
 #include "frame/SharedState.h"
 #include "frame/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/SheetPrinter.h"
+#include "results/MissedKeysFile.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
@@ -150,6 +152,7 @@ bool StatisticsPanel::drawSheets(int target, const Context& context) {
             state_, context.rankings,
             {chosenStudent_, row + 1, context.pointRanking, context.className, context.today}));
     }
+    addKeyBands(sheets, context);
     show();
     raise();
     if (context.breathe)
@@ -184,6 +187,22 @@ bool StatisticsPanel::drawSheets(int target, const Context& context) {
         QStringLiteral("%1 の成績表を印刷できませんでした。%2").arg(name, printer_->lastError()),
         state_.profile.programTitle, Dialogs::Icon::Error);
     return false;
+}
+
+void StatisticsPanel::addKeyBands(std::vector<SheetFigures>& sheets, const Context& context) {
+    if (sheets.empty() || !isRosterNumber(chosenStudent_))
+        return;
+    // One read of the student's side file for all the sheets: the runs of the
+    // sheets' period. A file that cannot be read leaves the keys unshaded.
+    results::KeyRunFilter period;
+    period.from = sheetPeriodStart(dateFromSerial(context.today));
+    const results::KeyRunsRead read = results::readKeyRuns(
+        state_.folders.dataFolder + results::missedKeysFileName(chosenStudent_), period);
+    const std::vector<KeyCounts> totals = results::totalsByLevel(read.runs, kMaxLevel);
+    for (SheetFigures& sheet : sheets) {
+        if (isLevel(sheet.level))
+            sheet.keys = sheetKeys(sheet.level, totals[static_cast<std::size_t>(sheet.level)]);
+    }
 }
 
 void StatisticsPanel::showRosterList() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/Rankings.h"
+#include "board/StatisticsSheet.h"
 
 #include <QDate>
 #include <QWidget>
@@ -67,6 +68,7 @@ signals:
 
 private:
     bool drawSheets(int target, const Context& context);
+    void addKeyBands(std::vector<SheetFigures>& sheets, const Context& context);
 
     SharedState& state_;
     Dialogs& dialogs_;

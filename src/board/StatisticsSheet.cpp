@@ -1,5 +1,7 @@
 #include "board/StatisticsSheet.h"
 
+#include "drill/Exercise.h"
+
 #include "frame/ItemFile.h"
 #include "frame/JapaneseDate.h"
 #include "frame/Text.h"
@@ -282,6 +284,25 @@ SheetFigures sheetFigures(const SharedState& state, const RankingBuilder& rankin
     addLabels(f);
     addLines(f);
     return f;
+}
+
+QDate sheetPeriodStart(const QDate& today) {
+    return today.addDays(-(kSheetPeriodDays - 1));
+}
+
+std::vector<KeyFigures> sheetKeys(int level, const KeyCounts& totals) {
+    const std::vector<KeyFigures> judged = figuresByKey(totals);
+    std::vector<KeyFigures> keys;
+    for (const QString& key : keysOf(drill::levelCharacters(level) + missedCharacters(totals))) {
+        const auto at = std::find_if(judged.begin(), judged.end(),
+                                     [&](const KeyFigures& figures) { return figures.key == key; });
+        keys.push_back(at != judged.end() ? *at : KeyFigures{key, 0, 0});
+    }
+    return keys;
+}
+
+double keyShade(const KeyFigures& key) {
+    return std::min(1.0, key.rate() / kFullShadeRate);
 }
 
 } // namespace kavoret::board

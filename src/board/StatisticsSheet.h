@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/Rankings.h"
+#include "frame/MissedKeys.h"
 #include "frame/Result.h"
 #include "frame/SharedState.h"
 
@@ -122,6 +123,11 @@ struct SheetFigures {
 
     // lines[1..10]; an empty text is a line left out (lines 5 and 9).
     std::array<QString, kLastFigureLine + 1> lines{};
+
+    // The keyboard band: every key of the level's characters with the
+    // student's keys judged and missed over the sheet's period (from the side
+    // file of missed keys), in keyboard order; a key never judged has 0 presses.
+    std::vector<KeyFigures> keys;
 };
 
 // The last n characters of (six blanks & v), v a whole number rounded; a 0
@@ -138,5 +144,16 @@ QString rightRank(const QString& rank, int width);
 // the class are ranked, and a student outside it gets no dots either.
 SheetFigures sheetFigures(const SharedState& state, const RankingBuilder& rankings,
                           const SheetRequest& request);
+
+// The first day of a sheet's period: its runs lie later than today − 3650.
+QDate sheetPeriodStart(const QDate& today);
+
+// The keys of a level with the student's totals over the period.
+std::vector<KeyFigures> sheetKeys(int level, const KeyCounts& totals);
+
+// How dark a key of the band is shaded: 0 (white) for no mistake up to 1
+// (full red) at an error rate of 25 % and above.
+inline constexpr double kFullShadeRate = 0.25;
+double keyShade(const KeyFigures& key);
 
 } // namespace kavoret::board

@@ -126,6 +126,8 @@ void DrillRun::初期設定() {
     run.judgeResult = 0;
     run.questionsDone = 0;
     run.runEndReason = 0;
+    run.runKeys.clear();
+    tally_.clear();
 
     const int level = run.currentLevel;
     const CriteriaState& criteria = state_.criteria;
@@ -224,6 +226,8 @@ void DrillRun::key(QChar character) {
     const QChar expected = at < e.targetText.size() ? e.targetText[at] : QChar();
     const bool right =
         !expected.isNull() && (character == expected || (expected == u'_' && character == u' '));
+    if (!expected.isNull())
+        tally_.judged(expected, right);
     if (right) {
         e.correctCount = e.cursorPos;
         ++e.cursorPos;
@@ -329,6 +333,11 @@ void DrillRun::drillEnd() {
     services_.results.Seisekikiroku(level);
     if (left_)
         return; // the results store has ended the program
+    // A timed-out run keeps its keys too: its mistakes were made all the same.
+    run.runKeys = tally_.counts();
+    services_.results.recordMissedKeys(level, run.runKeys);
+    if (left_)
+        return;
     services_.flow.showBackdrop();
     view_.processEvents();
     view_.waitOneSecond();

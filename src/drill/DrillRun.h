@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drill/Exercise.h"
+#include "drill/KeyTally.h"
 
 #include <QString>
 #include <cstdint>
@@ -109,6 +110,8 @@ public:
 
     const ExerciseState& exercise() const { return exercise_; }
     const DrillDisplay& display() const { return display_; }
+    // The keys judged in this run so far.
+    const KeyTally& tally() const { return tally_; }
     int giveUpCount() const { return giveUpCount_; }
     bool started() const { return started_; }
     bool left() const { return left_; }
@@ -137,6 +140,7 @@ private:
     DrillView& view_;
     ExerciseState exercise_;
     DrillDisplay display_;
+    KeyTally tally_;
     int giveUpCount_ = 0;
     double timeBarScale_ = 0; // fraction of the bar per second
     std::int64_t startMs_ = 0;

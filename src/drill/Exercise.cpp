@@ -23,6 +23,29 @@ const QStringList& wordList() {
     return words;
 }
 
+QString levelCharacters(int level) {
+    switch (level) {
+    case 1:
+        return kLowerAlphabet;
+    case 2:
+        return kUpperAlphabet;
+    case 3:
+        return kLowerAlphabet + kUpperAlphabet;
+    case 4: {
+        QString characters = QStringLiteral("_");
+        for (const QString& word : wordList()) {
+            for (QChar c : word) {
+                if (!characters.contains(c))
+                    characters += c;
+            }
+        }
+        return characters;
+    }
+    default:
+        return {};
+    }
+}
+
 bool hasExerciseKind(int level) {
     return level >= 1 && level <= 4;
 }

@@ -35,6 +35,11 @@ bool hasExerciseKind(int level);
 // not counted), at most 20 words.
 QString makeExercise(int level, Random& random);
 
+// Every character the exercise lines of a level can hold, each once (the
+// level's keys): the alphabet, its capitals, both, or the letters of the
+// words with the "_" between them. Empty for a level without an exercise kind.
+QString levelCharacters(int level);
+
 // The hint line shown above the exercise.
 QString hintFor(int level);
 

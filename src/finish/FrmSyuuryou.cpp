@@ -1,5 +1,6 @@
 #include "finish/FrmSyuuryou.h"
 
+#include "frame/KeyboardPicture.h"
 #include "frame/ScreenFlow.h"
 #include "frame/SharedState.h"
 #include "platform/WebView.h"
@@ -76,6 +77,16 @@ FrmSyuuryou::FrmSyuuryou(SharedState& state, Services services, QWidget* parent)
         QStringLiteral("Label2"), QStringLiteral("このレベルクリア"), {20, 440, 560, 44},
         QStringLiteral("color: rgb(200, 80, 0); font-size: 26px; font-weight: bold;"), picture4_);
     label2_->hide();
+
+    // Under the record messages: the level's keys with this run's missed ones
+    // marked, and the student's weakest keys of late.
+    keyboardPicture_ = new KeyboardPicture(picture4_);
+    keyboardPicture_->setObjectName(QStringLiteral("keyboardPicture"));
+    keyboardPicture_->setGeometry(20, 490, 560, 104);
+    weakKeysLabel_ = makeLabel(
+        QStringLiteral("weakKeysLabel"), {}, {20, 596, 560, 30},
+        QStringLiteral("color: rgb(200, 30, 30); font-size: 20px; font-weight: bold;"), picture4_);
+    weakKeysLabel_->hide();
 
     label21_ =
         makeLabel(QStringLiteral("Label21"), QStringLiteral("世界ﾗﾝｷﾝｸﾞ登録中"), {600, 14, 380, 30},
@@ -200,6 +211,17 @@ void FrmSyuuryou::Form_Activate() {
     label20_->setText(judgement.recordMessage);
     label20_->setVisible(!judgement.recordMessage.isEmpty());
     picture1_->setVisible(judgement.bannerShown);
+    shownKeys_ = finish::finishKeysOfRun(state_);
+    std::vector<KeyPaint> keys;
+    for (const QString& key : shownKeys_.keys) {
+        if (shownKeys_.missed.contains(key))
+            keys.push_back({key, QColor(220, 40, 40), Qt::white});
+        else
+            keys.push_back({key, Qt::white, QColor(60, 60, 60)});
+    }
+    keyboardPicture_->setKeys(std::move(keys));
+    weakKeysLabel_->setText(shownKeys_.weakKeysLine);
+    weakKeysLabel_->setVisible(!shownKeys_.weakKeysLine.isEmpty());
     // The texts are on screen before the sounds, which block until they end.
     repaint();
     sequence_.celebrate(judgement);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finish/FinishJudgement.h"
+#include "finish/FinishKeys.h"
 
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class ResultsStore;
 class ScreenFlow;
 class WebView;
 class WebViewFactory;
+class KeyboardPicture;
 struct SharedState;
 
 // The finish screen: the judgement of the run at once, the student's online
@@ -46,6 +48,9 @@ public:
     void Command5_Click();
     void Command6_Click();
     void Command7_Click();
+
+    // The keyboard and the weak keys of the run, as last shown.
+    const finish::FinishKeys& shownKeys() const { return shownKeys_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -90,6 +95,9 @@ private:
     QPushButton* command7_;
     QTimer* timer4_;
     QTimer* timer1_;
+    KeyboardPicture* keyboardPicture_;
+    QLabel* weakKeysLabel_;
+    finish::FinishKeys shownKeys_;
 };
 
 } // namespace kavoret

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/LevelStudentTable.h"
+#include "frame/MissedKeys.h"
 
 #include <QString>
 #include <array>
@@ -153,6 +154,8 @@ struct RunState {
     int judgeResult = 0;
     int runStartTimer = 0;
     int todayRunTotal = 0;
+    // The keys of the finished run, for the finish screen.
+    KeyCounts runKeys;
 };
 
 constexpr int kCueCount = 10;

@@ -120,8 +120,16 @@ QString describeSystemError(int number) {
     }
 }
 
-std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord& record,
-                                        EventWait& wait) {
+namespace {
+
+// Where the bytes go in the locked file of this size: the offset to write at.
+// Any bytes after the written ones are cut off (a torn tail longer than them).
+using WritePlace = off_t (*)(int fd, off_t size);
+
+// Opens (creating) the file, holds the whole-file lock from choosing the
+// place to writing, writes the bytes there, flushes them to disk and unlocks.
+std::optional<FileFailure> appendLocked(const QString& path, const char* data, std::size_t length,
+                                        WritePlace place, EventWait& wait) {
     const QByteArray name = QFile::encodeName(path);
     FileDescriptor file;
     CallResult opened = retryWhileShared(
@@ -134,7 +142,7 @@ std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord&
         return failure(opened.error);
     file.reset(static_cast<int>(opened.value));
 
-    // Held from positioning to writing, so two appends never pick the same record.
+    // Held from positioning to writing, so two appends never pick the same place.
     CallResult locked = retryWhileShared(
         [&] { return setWholeFileLock(file.get(), F_WRLCK) ? 0LL : -1LL; }, heldWhenLocked, wait);
     if (!locked.ok())
@@ -143,15 +151,15 @@ std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord&
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         return failure(errno);
-    const off_t offset = (status.st_size / kRecordSize) * kRecordSize;
+    const off_t offset = place(file.get(), status.st_size);
+    if (offset < 0)
+        return failure(errno);
 
-    const RecordBytes bytes = encodeRecord(record);
     std::size_t written = 0;
-    while (written < bytes.size()) {
+    while (written < length) {
         CallResult wrote = retryWhileShared(
             [&] {
-                return static_cast<long long>(::pwrite(file.get(), bytes.data() + written,
-                                                       bytes.size() - written,
+                return static_cast<long long>(::pwrite(file.get(), data + written, length - written,
                                                        offset + static_cast<off_t>(written)));
             },
             heldWhenLocked, wait);
@@ -161,6 +169,9 @@ std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord&
             return failure(EIO);
         written += static_cast<std::size_t>(wrote.value);
     }
+    const off_t end = offset + static_cast<off_t>(length);
+    if (end < status.st_size && ::ftruncate(file.get(), end) != 0)
+        return failure(errno);
 
     // On disk before another copy may read or append after it. A file system
     // that cannot sync (EINVAL) has nothing more to flush.
@@ -173,6 +184,52 @@ std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord&
 
     setWholeFileLock(file.get(), F_UNLCK);
     return std::nullopt;
+}
+
+// After the last whole record: a partial record is overwritten, never cut.
+off_t afterLastRecord(int, off_t size) {
+    return (size / kRecordSize) * kRecordSize;
+}
+
+// After the last line end: a last line without its end (a write cut short) is
+// replaced by the new line.
+off_t afterLastLineEnd(int fd, off_t size) {
+    constexpr off_t kChunk = 4096;
+    char buffer[kChunk];
+    off_t end = size;
+    while (end > 0) {
+        const off_t begin = std::max<off_t>(0, end - kChunk);
+        const auto length = static_cast<std::size_t>(end - begin);
+        ssize_t got;
+        do {
+            got = ::pread(fd, buffer, length, begin);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return -1;
+        if (static_cast<std::size_t>(got) < length)
+            return size; // shorter than it was a moment ago: leave it as it is
+        for (off_t at = end - begin; at > 0; --at) {
+            if (buffer[at - 1] == '\n')
+                return begin + at;
+        }
+        end = begin;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord& record,
+                                        EventWait& wait) {
+    const RecordBytes bytes = encodeRecord(record);
+    return appendLocked(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                        afterLastRecord, wait);
+}
+
+std::optional<FileFailure> appendLine(const QString& path, const QByteArray& line,
+                                      EventWait& wait) {
+    return appendLocked(path, line.constData(), static_cast<std::size_t>(line.size()),
+                        afterLastLineEnd, wait);
 }
 
 namespace detail {

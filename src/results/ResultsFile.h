@@ -38,6 +38,11 @@ QString describeSystemError(int number);
 std::optional<FileFailure> appendRecord(const QString& path, const ResultRecord& record,
                                         EventWait& wait);
 
+// Appends one line (its bytes, line end included) to a text file under the
+// same whole-file lock, retries and flush as appendRecord. A last line without
+// its line end, left by a write cut short, is replaced by this line.
+std::optional<FileFailure> appendLine(const QString& path, const QByteArray& line, EventWait& wait);
+
 struct RecordsRead {
     std::vector<ResultRecord> records; // oldest first
     std::optional<FileFailure> failure;

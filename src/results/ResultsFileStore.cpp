@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "results/Aggregation.h"
 #include "results/LoadedResults.h"
+#include "results/MissedKeysFile.h"
 #include "results/ResultsFile.h"
 
 #include <algorithm>
@@ -154,6 +155,25 @@ void ResultsFileStore::Seisekikiroku(int level) {
     if (isValidTime(seconds) && seconds < results.levelBestTimes[level]) {
         results.levelBestTimes[level] = seconds;
         results.newLevelBest = 1;
+    }
+}
+
+QString ResultsFileStore::missedKeysFilePath(int student) const {
+    return state_.folders.dataFolder + missedKeysFileName(student);
+}
+
+void ResultsFileStore::recordMissedKeys(int level, const KeyCounts& counts) {
+    if (ended_)
+        return;
+    const int student = state_.student.studentNo;
+    if (!isRunKey(level, student))
+        return; // Seisekikiroku has refused this run already
+    const QString path = missedKeysFilePath(student);
+    const KeyRun run{clock_.today(), clock_.secondsSinceMidnight(), level, counts};
+    if (const auto failure = appendKeyRun(path, run, wait_)) {
+        dialogs_.message(QStringLiteral("ミスキーの記録 %1\n%2\n（成績は記録されています）")
+                             .arg(failure->description, path),
+                         state_.profile.programTitle, Dialogs::Icon::Warning);
     }
 }
 

@@ -30,6 +30,10 @@ public:
     // clearedBefore from the last aggregation, then the personal best, the
     // append, the level best.
     void Seisekikiroku(int level) override;
+    // Appends the run's keys to the student's side file (missedKeysFileName)
+    // under the same lock and retries. Any other failure is shown in a
+    // message; the program goes on, the run itself is recorded already.
+    void recordMissedKeys(int level, const KeyCounts& counts) override;
     // Only what was appended since the last read is read (the whole file when
     // it was replaced or has shrunk).
     void refreshRecords() override;
@@ -42,6 +46,7 @@ public:
     bool 成績ランダムファイル記録();
 
     QString resultsFilePath() const;
+    QString missedKeysFilePath(int student) const;
     bool ended() const { return ended_; }
 
 private:

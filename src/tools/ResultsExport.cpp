@@ -13,14 +13,17 @@
 #include "ranking/RankingRequests.h"
 #include "results/Aggregation.h"
 #include "results/LoadedResults.h"
+#include "results/MissedKeysFile.h"
 #include "results/Points.h"
 #include "results/ResultRecord.h"
 #include "results/ResultsFile.h"
 #include "roster/Roster.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -191,6 +194,10 @@ Result<ExportOptions> parseExportArguments(const QStringList& arguments) {
             haveFolder = true;
             continue;
         }
+        if (argument == u"--keys") {
+            options.keys = true;
+            continue;
+        }
         if (argument != u"--from" && argument != u"--to" && argument != u"--student")
             return usage(QStringLiteral("unknown option \"%1\"").arg(argument));
         if (i + 1 >= arguments.size())
@@ -335,6 +342,83 @@ Result<Exported> exportResults(const ExportOptions& options, const QDate& today,
         csv += row.join(u',') + lineEnd;
     }
     return Exported{QByteArray("\xEF\xBB\xBF") + csv.toUtf8(), reference.value().note};
+}
+
+QString keysExportHeader() {
+    return QStringLiteral("番号,名前,学年,キー,押した数,ミス,ミス率(%)");
+}
+
+QString errorRateText(int errors, int presses) {
+    if (presses <= 0)
+        return {};
+    return QString::number(100.0 * errors / presses, 'f', 1);
+}
+
+Result<Exported> exportKeys(const ExportOptions& options, const QDate& today) {
+    const QString programFolder = QDir::cleanPath(options.programFolder);
+    if (!QFileInfo(programFolder).isDir())
+        return Error{QStringLiteral("プログラムフォルダ「%1」がありません").arg(programFolder)};
+    Result<Family> read = readFamily(programFolder, today);
+    if (!read)
+        return read.error();
+    const Family& family = read.value();
+
+    // The students with a side file, by roster number.
+    std::vector<int> students;
+    if (options.student) {
+        students.push_back(*options.student);
+    } else {
+        static const QRegularExpression sideFile(
+            QStringLiteral("^ミスキー([1-9][0-9]{0,3})\\.txt$"));
+        const QStringList names = QDir(family.dataFolder).entryList(QDir::Files);
+        for (const QString& name : names) {
+            const QRegularExpressionMatch match = sideFile.match(name);
+            if (match.hasMatch())
+                students.push_back(match.captured(1).toInt());
+        }
+        std::sort(students.begin(), students.end());
+    }
+
+    results::KeyRunFilter period;
+    if (options.from)
+        period.from = *options.from;
+    if (options.to)
+        period.to = *options.to;
+    const QString lineEnd = QStringLiteral("\r\n");
+    QString csv = keysExportHeader() + lineEnd;
+    QStringList notes;
+    for (const int student : students) {
+        const QString path = family.dataFolder + results::missedKeysFileName(student);
+        const results::KeyRunsRead runs = results::readKeyRuns(path, period);
+        if (!runs.error.isEmpty())
+            return Error{runs.error};
+        if (runs.skippedLines > 0)
+            notes.append(QStringLiteral("「%1」の読めない %2 行は数えていません")
+                             .arg(path)
+                             .arg(runs.skippedLines));
+        KeyCounts totals;
+        for (const results::KeyRun& run : runs.runs)
+            addKeyCounts(totals, run.counts);
+        QString name;
+        QString grade;
+        const auto index = static_cast<std::size_t>(student);
+        if (family.inRoster[index]) {
+            name = withoutSurroundingBlanks(family.roster->names[index]);
+            grade = roster::halfWidthGradeLabel(
+                roster::gradeOf(family.schoolYear, family.roster->birthYears[index]));
+        }
+        for (const KeyFigures& key : figuresByKey(totals)) {
+            const QStringList row{QString::number(student),
+                                  csvTextField(name),
+                                  csvTextField(grade),
+                                  csvTextField(keyLabel(key.key)),
+                                  QString::number(key.presses),
+                                  QString::number(key.errors),
+                                  errorRateText(key.errors, key.presses)};
+            csv += row.join(u',') + lineEnd;
+        }
+    }
+    return Exported{QByteArray("\xEF\xBB\xBF") + csv.toUtf8(), notes.join(u'\n')};
 }
 
 } // namespace kavoret::tools

@@ -22,10 +22,11 @@ struct ExportOptions {
     std::optional<QDate> to;   // runs on this day and earlier
     std::optional<int> student;
     bool help = false; // --help: print the usage, nothing else
+    bool keys = false; // --keys: the students' keys instead of the runs
 };
 
 // The command line after the program's name:
-//   PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N], or --help.
+//   [--keys] PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N], or --help.
 // An error says what is wrong with it: an unknown option, a value missing or
 // malformed, --from after --to, a roster number outside 1..9999.
 Result<ExportOptions> parseExportArguments(const QStringList& arguments);
@@ -82,5 +83,21 @@ struct Exported {
 // the problem.
 Result<Exported> exportResults(const ExportOptions& options, const QDate& today,
                                PageReader& reader);
+
+// The header row of the keys export, without its line end.
+QString keysExportHeader();
+
+// The error rate of a key in percent with one decimal ("12.5"); empty when it
+// was never pressed.
+QString errorRateText(int errors, int presses);
+
+// Reads the family as exportResults does, and the side files of missed keys
+// of its data folder ("ミスキー<roster number>.txt"): one row per student
+// (by roster number) and key (in keyboard order) that was pressed in the
+// runs of the period, over every level: the keys judged, the wrong ones and
+// the error rate. The same CSV conventions as exportResults. Lines of a side
+// file that do not read are skipped and counted in the note; a side file that
+// cannot be read is an error naming it.
+Result<Exported> exportKeys(const ExportOptions& options, const QDate& today);
 
 } // namespace kavoret::tools

@@ -1,7 +1,7 @@
-// kavoret-export PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]:
+// kavoret-export [--keys] PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]:
 // prints the runs of the program's results file as CSV for a spreadsheet, with
-// the names and grades of the family's roster and the points of each run.
-// Reads only.
+// the names and grades of the family's roster and the points of each run; with
+// --keys the keys each student pressed and missed. Reads only.
 #include "platform/CurlPageReader.h"
 #include "tools/ResultsExport.h"
 
@@ -17,6 +17,7 @@ constexpr int kExitUsage = 2;
 void printUsage(FILE* stream, const QString& program) {
     const QString text = QStringLiteral(
         "usage: %1 PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
+        "       %1 --keys PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
         "       %1 --help\n"
         "  PROGRAM_FOLDER  the program's folder; ../パスデータ.txt beside it names the\n"
         "                  family's root, whose folder of the same name holds the results\n"
@@ -26,12 +27,25 @@ void printUsage(FILE* stream, const QString& program) {
         "タイム(秒), 結果 (ok, failed, timeout), 獲得ポイント (the points the board adds up,\n"
         "with the ranking server's reference times when it answers) and 一覧の表示ポイント\n"
         "(the points the board's run lists show). Says on standard error which reference\n"
-        "times were used.\n");
+        "times were used.\n"
+        "  --keys          instead, one row per student and key pressed in the runs of\n"
+        "                  those days (all levels): 番号, 名前, 学年, キー, 押した数 (keys\n"
+        "                  judged where it was expected), ミス (the wrong ones), ミス率(%)\n");
     std::fputs(text.arg(program).toUtf8().constData(), stream);
 }
 
 void printError(const QString& program, const QString& message) {
     std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), message.toUtf8().constData());
+}
+
+int writeOut(const QString& program, const QByteArray& bytes) {
+    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+            static_cast<std::size_t>(bytes.size()) ||
+        std::fflush(stdout) != 0) {
+        printError(program, QStringLiteral("cannot write to standard output"));
+        return kExitData;
+    }
+    return 0;
 }
 
 } // namespace
@@ -54,6 +68,17 @@ int main(int argc, char** argv) {
         printUsage(stdout, program);
         return 0;
     }
+    if (options.value().keys) {
+        kavoret::Result<kavoret::tools::Exported> keys =
+            kavoret::tools::exportKeys(options.value(), QDate::currentDate());
+        if (!keys) {
+            printError(program, keys.error().message);
+            return kExitData;
+        }
+        if (!keys.value().referenceNote.isEmpty())
+            printError(program, keys.value().referenceNote);
+        return writeOut(program, keys.value().csv);
+    }
     // The program's own page reader, with its time-outs: a server that does not
     // answer costs at most a few seconds, then the default reference times serve.
     kavoret::CurlPageReader reader;
@@ -64,12 +89,5 @@ int main(int argc, char** argv) {
         return kExitData;
     }
     printError(program, exported.value().referenceNote);
-    const QByteArray& bytes = exported.value().csv;
-    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
-            static_cast<std::size_t>(bytes.size()) ||
-        std::fflush(stdout) != 0) {
-        printError(program, QStringLiteral("cannot write to standard output"));
-        return kExitData;
-    }
-    return 0;
+    return writeOut(program, exported.value().csv);
 }

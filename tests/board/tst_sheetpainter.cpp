@@ -1,6 +1,7 @@
 #include "BoardTestState.h"
 #include "PdfSheetPrinter.h"
 #include "board/SheetPainter.h"
+#include "frame/KeyboardPicture.h"
 
 #include <QFile>
 #include <QImage>
@@ -98,6 +99,8 @@ private slots:
     void twoStudentsTwoPdfJobs();
     void schoolAverageHalfAStepBelowItsPoints_data();
     void schoolAverageHalfAStepBelowItsPoints();
+    void keyboardBandShadesKeysByErrorRate_data();
+    void keyboardBandShadesKeysByErrorRate();
 };
 
 namespace {
@@ -295,6 +298,91 @@ void tst_SheetPainter::schoolAverageHalfAStepBelowItsPoints() {
              qPrintable(QStringLiteral("%1 %2 %3").arg(nineBottom).arg(tenBottom).arg(nextRule)));
     const auto [allTop, allBottom] = inkRows(paint({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), below);
     QVERIFY(allTop > below && allBottom < nextRule - 1);
+}
+
+void tst_SheetPainter::keyboardBandShadesKeysByErrorRate_data() {
+    QTest::addColumn<bool>("paper");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("screen") << false << kPicture;
+    // The board's picture box: the figures take a larger share of its width.
+    QTest::newRow("narrow screen") << false << QSize(700, 540);
+    // An A4 page at 150 dots an inch.
+    QTest::newRow("paper") << true << QSize(1240, 1754);
+}
+
+// F missed 5 times in 10 keys (full red), J once in 10 (light), A never in 10
+// (white), Q never met (grey): the band right of the figures shows them so,
+// on the screen's picture and on an A4 page alike.
+void tst_SheetPainter::keyboardBandShadesKeysByErrorRate() {
+    QFETCH(bool, paper);
+    QFETCH(QSize, size);
+    test::BoardTestState state;
+    addClass(state);
+    SheetFigures figures = figuresOf(state, 1);
+    figures.keys = sheetKeys(1, {{u'a', 0, 10}, {u'f', 5, 10}, {u'j', 1, 10}});
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(paper ? 5906 : 3780);
+    image.setDotsPerMeterY(paper ? 5906 : 3780);
+    image.fill(Qt::white);
+    const double top = 0.35 * size.height();
+    {
+        QPainter painter(&image);
+        const SheetStyle style{paper ? SheetSurface::Paper : SheetSurface::Screen,
+                               sheetFontFamily(), 6, Qt::black};
+        paintSheet(painter, size, top, figures, style);
+    }
+    QRectF band;
+    {
+        QPainter painter(&image);
+        const SheetStyle style{paper ? SheetSurface::Paper : SheetSurface::Screen,
+                               sheetFontFamily(), 6, Qt::black};
+        band = sheetKeyboardArea(painter, size, top, figures, style);
+    }
+    QVERIFY(!band.isEmpty());
+    QVERIFY(band.right() <= size.width());
+    // Clear of the figures: no ink of their text between the band's top and
+    // bottom in the column just left of it.
+    for (int y = qRound(band.top()); y < qRound(band.bottom()); ++y)
+        QVERIFY2(qGray(image.pixel(qRound(band.left()) - 2, y)) > 200,
+                 qPrintable(QString::number(y)));
+    // Beside the cap's letter, inside the key.
+    const auto at = [&](const char* key) {
+        const QRectF place = keyRect(band, QString::fromLatin1(key));
+        return image.pixel(
+            QPointF(place.left() + 0.15 * place.width(), place.center().y()).toPoint());
+    };
+    QVERIFY(isRed(at("F")));
+    const QRgb j = at("J");
+    QVERIFY2(qRed(j) == 255 && qGreen(j) > 120 && qGreen(j) < 190, qPrintable(QColor(j).name()));
+    QCOMPARE(at("A"), qRgb(255, 255, 255));
+    QCOMPARE(at("Q"), qRgb(235, 235, 235));
+    // No band without keys: the same place stays white.
+    SheetFigures without = figuresOf(state, 1);
+    QImage blank(size, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    {
+        QPainter painter(&blank);
+        paintSheet(painter, size, top, without, kScreen);
+    }
+    QCOMPARE(blank.pixel(QPointF(keyRect(band, QStringLiteral("F")).center()).toPoint()),
+             qRgb(255, 255, 255));
+    const QByteArray folder = qgetenv("KAVORET_SCREENSHOT_DIR");
+    if (paper) {
+        // And printed: one A4 page, kept beside the screenshots to be looked at.
+        QTemporaryDir printed;
+        test::PdfSheetPrinter printer(printed.path());
+        QVERIFY(printStudentSheets(printer, {QStringLiteral("Kavoret 山田太郎"), {figures}}));
+        QCOMPARE(printer.pages, std::vector<int>{1});
+        if (!folder.isEmpty()) {
+            QFile::remove(QString::fromLocal8Bit(folder) + QStringLiteral("/sheet-keys.pdf"));
+            QVERIFY(QFile::copy(printer.files.value(0), QString::fromLocal8Bit(folder) +
+                                                            QStringLiteral("/sheet-keys.pdf")));
+        }
+    }
+    if (!folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) +
+                   QStringLiteral("/sheet-keys-%1.png")
+                       .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 }
 
 QTEST_MAIN(tst_SheetPainter)

@@ -74,6 +74,8 @@ private slots:
     void rosterListReloadErrors();
     void rosterNumberOfLine_data();
     void rosterNumberOfLine();
+    void keyBandOfALevel_data();
+    void keyBandOfALevel();
 };
 
 void tst_StatisticsSheet::axisMaximumFromSlowestRun_data() {
@@ -442,6 +444,37 @@ void tst_StatisticsSheet::rosterNumberOfLine() {
     QFETCH(QString, line);
     QFETCH(int, number);
     QCOMPARE(board::rosterListNumber(line), number);
+}
+
+void tst_StatisticsSheet::keyBandOfALevel_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<KeyCounts>("totals");
+    QTest::addColumn<QString>("keys"); // key errors/presses, keyboard order
+    QTest::newRow("level 1, some keys met")
+        << 1 << KeyCounts{{u'a', 1, 4}, {u'q', 0, 2}}
+        << "Q0/2 W0/0 E0/0 R0/0 T0/0 Y0/0 U0/0 I0/0 O0/0 P0/0 A1/4 S0/0 D0/0 F0/0 G0/0 H0/0 "
+           "J0/0 K0/0 L0/0 Z0/0 X0/0 C0/0 V0/0 B0/0 N0/0 M0/0";
+    // Small and capital letters are one key; "_" is typed with the space bar.
+    QTest::newRow("level 4, the words' letters and the space bar")
+        << 4 << KeyCounts{{u'_', 2, 5}, {u'b', 1, 3}}
+        << "E0/0 R0/0 T0/0 U0/0 I0/0 O0/0 P0/0 A0/0 S0/0 D0/0 F0/0 H0/0 K0/0 L0/0 C0/0 B1/3 "
+           "N0/0 M0/0 Space2/5";
+}
+
+void tst_StatisticsSheet::keyBandOfALevel() {
+    QFETCH(int, level);
+    QFETCH(KeyCounts, totals);
+    QFETCH(QString, keys);
+    QStringList shown;
+    for (const KeyFigures& key : sheetKeys(level, totals))
+        shown.append(QStringLiteral("%1%2/%3").arg(key.key).arg(key.errors).arg(key.presses));
+    QCOMPARE(shown.join(u' '), keys);
+
+    QCOMPARE(keyShade({QStringLiteral("A"), 0, 10}), 0.0);
+    QCOMPARE(keyShade({QStringLiteral("A"), 1, 10}), 0.4);
+    QCOMPARE(keyShade({QStringLiteral("A"), 3, 10}), 1.0); // 25 % and above: full
+    QCOMPARE(keyShade({QStringLiteral("A"), 0, 0}), 0.0);
+    QCOMPARE(sheetPeriodStart(QDate(2026, 12, 11)), QDate(2026, 12, 11).addDays(-3649));
 }
 
 QTEST_GUILESS_MAIN(tst_StatisticsSheet)

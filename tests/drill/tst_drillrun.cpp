@@ -147,7 +147,25 @@ private slots:
     void giveUp();
     void giveUpNotTakenWhenRunEndsBehindItsMessage();
     void unreadableGiveUpLogAllowsNoGiveUp();
+    void countsKeys_data();
+    void countsKeys();
+    void finishedRunKeepsItsKeysAfterTheRecord_data();
+    void finishedRunKeepsItsKeysAfterTheRecord();
+    void giveUpKeepsNoKeys();
 };
+
+namespace {
+
+// Counts as "a0/1 b0/2": the character, wrong keys, "/", keys judged.
+QString countsText(const KeyCounts& counts) {
+    QStringList items;
+    for (const KeyCount& count : counts)
+        items.append(
+            QStringLiteral("%1%2/%3").arg(count.character).arg(count.errors).arg(count.presses));
+    return items.join(u' ');
+}
+
+} // namespace
 
 void tst_DrillRun::setsUpTheScreen() {
     Drill drill(2);
@@ -613,3 +631,79 @@ void tst_DrillRun::unreadableGiveUpLogAllowsNoGiveUp() {
 
 QTEST_GUILESS_MAIN(tst_DrillRun)
 #include "tst_drillrun.moc"
+
+void tst_DrillRun::countsKeys_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("typed"); // "_" is the space bar
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("all right") << 1 << "abc"
+                               << "a0/1 b0/1 c0/1";
+    QTest::newRow("a wrong key") << 1 << "abX"
+                                 << "a0/1 b0/1 c1/1";
+    QTest::newRow("a wrong key at the first character") << 1 << "X"
+                                                        << "a1/1";
+    QTest::newRow("a capital for a small letter") << 1 << "aB"
+                                                  << "a0/1 b1/1";
+    // Keys while the space is awaited and the space itself are judged against
+    // nothing; the three characters typed again count again.
+    QTest::newRow("wrong key, blocked keys, space, three back") << 1 << "abcdXQQ\r_bcdef"
+                                                                << "a0/1 b0/2 c0/2 d0/2 e1/2 f0/1";
+    QTest::newRow("several wrong keys on one character") << 1 << "aX_aY_aZ_ab"
+                                                         << "a0/4 b3/4";
+    QTest::newRow("Enter and Backspace are wrong keys") << 1 << "a\r_a\b"
+                                                        << "a0/2 b2/2";
+    QTest::newRow("capital level") << 2 << "ABx"
+                                   << "A0/1 B0/1 C1/1";
+}
+
+void tst_DrillRun::countsKeys() {
+    QFETCH(int, level);
+    QFETCH(QString, typed);
+    QFETCH(QString, counts);
+    Drill drill(level);
+    DrillRun& run = drill.start();
+    drill.type(typed);
+    QCOMPARE(countsText(run.tally().counts()), counts);
+    QVERIFY(drill.results.missedKeys.isEmpty()); // nothing kept before the run ends
+}
+
+void tst_DrillRun::finishedRunKeepsItsKeysAfterTheRecord_data() {
+    QTest::addColumn<bool>("timedOut");
+    QTest::newRow("completed") << false;
+    QTest::newRow("timed out") << true;
+}
+
+void tst_DrillRun::finishedRunKeepsItsKeysAfterTheRecord() {
+    QFETCH(bool, timedOut);
+    Drill drill;
+    DrillRun& run = drill.start();
+    int keysKeptAtRecord = -1;
+    drill.results.onRecord = [&](int) { keysKeptAtRecord = int(drill.results.missedKeys.size()); };
+    drill.type(QStringLiteral("abX_")); // c missed, back to a
+    if (timedOut) {
+        drill.tickAfter(300'000);
+    } else {
+        for (int exercise = 1; exercise <= 3; ++exercise)
+            drill.type(run.exercise().targetText.mid(run.exercise().cursorPos - 1));
+    }
+    QCOMPARE(drill.results.recordedLevels, QList<int>{1});
+    QCOMPARE(keysKeptAtRecord, 0); // the run's record comes first
+    QCOMPARE(drill.results.missedKeys.size(), 1);
+    const KeyCounts& kept = drill.results.missedKeys[0].counts;
+    QCOMPARE(drill.results.missedKeys[0].level, 1);
+    QCOMPARE(kept, drill.state->run.runKeys);
+    QCOMPARE(missedCharacters(kept), QStringLiteral("c"));
+    // Timed out: only "abX" was typed. Completed: "ab" again and three whole lines.
+    const QString expected =
+        timedOut ? QStringLiteral("a0/1 b0/1 c1/1") : QStringLiteral("a0/4 b0/4 c1/4 d0/3");
+    QCOMPARE(countsText(kept).left(expected.size()), expected);
+}
+
+void tst_DrillRun::giveUpKeepsNoKeys() {
+    Drill drill;
+    drill.start();
+    drill.type(QStringLiteral("abX"));
+    drill.run->giveUp();
+    QVERIFY(drill.results.recordedLevels.isEmpty());
+    QVERIFY(drill.results.missedKeys.isEmpty());
+}

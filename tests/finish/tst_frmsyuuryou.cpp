@@ -8,15 +8,18 @@
 #include "RecordingScreenFlow.h"
 #include "SilentServer.h"
 #include "finish/FrmSyuuryou.h"
+#include "frame/KeyboardPicture.h"
 #include "platform/CurlPageReader.h"
 #include "platform/FailFastPageReader.h"
 #include "platform/QtRequestSender.h"
 #include "ranking/RankingRequests.h"
+#include "results/MissedKeysFile.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -138,6 +141,8 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void nameShownAsWritten();
+    void showsTheRunsMissedKeysAndTheWeakestKeys_data();
+    void showsTheRunsMissedKeysAndTheWeakestKeys();
 };
 
 namespace {
@@ -497,6 +502,82 @@ void tst_FrmSyuuryou::nameShownAsWritten() {
     QLabel* name = screen.label(QStringLiteral("Label17"));
     QCOMPARE(name->text(), QStringLiteral("<b>x</b>"));
     QVERIFY(showsLiterally(name));
+}
+
+void tst_FrmSyuuryou::showsTheRunsMissedKeysAndTheWeakestKeys_data() {
+    QTest::addColumn<KeyCounts>("run");
+    QTest::addColumn<QStringList>("missed");
+    QTest::addColumn<QString>("weakLine");
+    QTest::newRow("missed C and J")
+        << KeyCounts{{u'A', 0, 3}, {u'C', 2, 3}, {u'J', 1, 2}} << QStringList{"J", "C"}
+        << QStringLiteral("にがてなキー： F　J　K");
+    QTest::newRow("without a mistake: the keyboard alone")
+        << KeyCounts{{u'A', 0, 3}, {u'C', 0, 3}} << QStringList{} << QString();
+}
+
+// The side file holds, newest last: runs of level 2 that missed Z whenever it
+// came (older than the last 30), runs of level 1, and the last 30 runs of
+// level 2: F missed once in 2 keys each time, J once in 3, K once in 4, L
+// once in 5, and X once in one run only (too few keys to judge).
+void tst_FrmSyuuryou::showsTheRunsMissedKeysAndTheWeakestKeys() {
+    QFETCH(KeyCounts, run);
+    QFETCH(QStringList, missed);
+    QFETCH(QString, weakLine);
+    QTemporaryDir dir;
+    QByteArray file;
+    for (int i = 0; i < 20; ++i)
+        file += results::keyRunLine({QDate(2026, 12, 1), i, kLevel, {{u'Z', 5, 5}}});
+    for (int i = 0; i < 30; ++i) {
+        file += results::keyRunLine({QDate(2026, 12, 2), i, 1, {{u'a', 9, 9}}});
+        KeyCounts counts{{u'F', 1, 2}, {u'J', 1, 3}, {u'K', 1, 4}, {u'L', 1, 5}};
+        if (i == 7)
+            counts.push_back({u'X', 1, 1});
+        file += results::keyRunLine({QDate(2026, 12, 11), i, kLevel, counts});
+    }
+    file += "2026-12-11,09:0"; // a torn last line
+    QFile side(dir.filePath(results::missedKeysFileName(kStudent)));
+    QVERIFY(side.open(QIODevice::WriteOnly));
+    side.write(file);
+    side.close();
+
+    test::FakePageReader reader;
+    test::RecordingRequestSender sender;
+    auto state = makeState(QString());
+    state->folders.dataFolder = dir.path() + u'/';
+    state->run.runKeys = run;
+    Screen screen(std::move(state), sender, reader);
+    QVERIFY(screen.open());
+
+    auto* keyboard = screen.find<KeyboardPicture>(QStringLiteral("keyboardPicture"));
+    QVERIFY(keyboard && keyboard->isVisible());
+    QCOMPARE(int(keyboard->keys().size()), 26); // the capitals of level 2
+    QCOMPARE(screen.window->shownKeys().missed, missed);
+    QStringList marked;
+    for (const KeyPaint& key : keyboard->keys()) {
+        if (key.fill != Qt::white)
+            marked.append(key.key);
+    }
+    QCOMPARE(marked, missed);
+    QCOMPARE(screen.label(QStringLiteral("weakKeysLabel"))->text(), weakLine);
+    QCOMPARE(screen.shown(QStringLiteral("weakKeysLabel")), !weakLine.isEmpty());
+
+    // As drawn: a marked key is red, the others white.
+    const QImage drawn = keyboard->grab().toImage();
+    // Beside the cap's letter, inside the key.
+    const auto inside = [&](const char* key) {
+        const QRectF place = keyboard->keyPlace(QString::fromLatin1(key));
+        return drawn.pixelColor(
+            QPointF(place.left() + 0.15 * place.width(), place.center().y()).toPoint());
+    };
+    const QColor atC = inside("C");
+    const QColor atQ = inside("Q");
+    QCOMPARE(atC.red() > 200 && atC.green() < 80, missed.contains(QStringLiteral("C")));
+    QCOMPARE(atQ, QColor(Qt::white));
+
+    // The timers go on as before.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.shown(QStringLiteral("Command4")), 5000);
+    screen.screenshot(
+        QStringLiteral("finish-keys-%1.png").arg(missed.isEmpty() ? "clean" : "missed"));
 }
 
 QTEST_MAIN(tst_FrmSyuuryou)

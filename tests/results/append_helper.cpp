@@ -1,7 +1,10 @@
 // Another copy of the program, for the tests of the results file:
 //   append_helper append <file> <student> <count>   appends count runs of the student
+//   append_helper keys <file> <writer> <count>      appends count runs to a side file of
+//                                                   missed keys, the writer's number as level
 //   append_helper hold <file>                       locks the whole file until a line
 //                                                   arrives on standard input
+#include "results/MissedKeysFile.h"
 #include "results/ResultsFile.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,27 @@ int append(const QString& path, int student, int count) {
     return 0;
 }
 
+// Lines of different lengths: run i of a writer holds i % 26 + 1 letters, each
+// missed i times out of i + 1 keys, so a test can rebuild every line.
+kavoret::results::KeyRun keyRun(int writer, int i) {
+    kavoret::results::KeyRun run{QDate(2026, 12, 13), i % 86400, writer, {}};
+    for (int c = 0; c <= i % 26; ++c)
+        run.counts.push_back({QChar(u'a' + c), i, i + 1});
+    return run;
+}
+
+int appendKeys(const QString& path, int writer, int count) {
+    ShortWait wait;
+    for (int i = 0; i < count; ++i) {
+        if (const auto failure = kavoret::results::appendKeyRun(path, keyRun(writer, i), wait)) {
+            std::fprintf(stderr, "append failed: %d\n", failure->number);
+            return 2;
+        }
+    }
+    std::printf("%d\n", wait.count);
+    return 0;
+}
+
 int hold(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0666);
     struct flock lock {};
@@ -61,6 +85,8 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("append"))
         return append(args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() == 5 && args[1] == QLatin1String("keys"))
+        return appendKeys(args[2], args[3].toInt(), args[4].toInt());
     if (args.size() == 3 && args[1] == QLatin1String("hold"))
         return hold(args[2]);
     return 1;

@@ -4,6 +4,7 @@
 #include "RecordingScreenFlow.h"
 #include "RecordingWait.h"
 #include "results/LoadedResults.h"
+#include "results/MissedKeysFile.h"
 #include "results/ResultsFile.h"
 #include "results/ResultsFileStore.h"
 
@@ -36,6 +37,8 @@ private slots:
     void deniedFileEndsTheProgramAtOnce_data();
     void deniedFileEndsTheProgramAtOnce();
     void runOutsideTheTablesEndsTheProgram();
+    void keepsTheRunsKeysInTheStudentsSideFile();
+    void failedSideFileIsReportedAndTheRunStays();
 
 private:
     QString resultsPath() const { return state_->folders.dataFolder + kResultsFileName; }
@@ -288,6 +291,35 @@ void tst_ResultsStore::runOutsideTheTablesEndsTheProgram() {
              qPrintable(dialogs_.messages.front().text));
     QCOMPARE(flow_.calls, QStringList{QStringLiteral("endProgram:1")});
     QVERIFY(storedRecords().empty());
+}
+
+void tst_ResultsStore::keepsTheRunsKeysInTheStudentsSideFile() {
+    finishRun(7, 40, 2);
+    store_->recordMissedKeys(2, {{u'A', 1, 3}, {u'B', 0, 3}});
+    clock_.set(QDate(2026, 12, 11), QTime(10, 5, 7));
+    store_->recordMissedKeys(1, {});
+    QFile file(state_->folders.dataFolder + QStringLiteral("ミスキー7.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("2026-12-11,10:00:00,2,A=1/3,B=0/3\r\n"
+                                        "2026-12-11,10:05:07,1\r\n"));
+    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(storedRecords().size(), 1u); // the results file is as it was
+}
+
+void tst_ResultsStore::failedSideFileIsReportedAndTheRunStays() {
+    // A folder stands where the side file should be.
+    const QString sideFile = state_->folders.dataFolder + missedKeysFileName(7);
+    QVERIFY(QDir().mkpath(sideFile));
+    finishRun(7, 40, 2);
+    store_->recordMissedKeys(2, {{u'A', 1, 3}});
+    QCOMPARE(dialogs_.messages.size(), 1);
+    QVERIFY(dialogs_.messages[0].text.startsWith(QStringLiteral("ミスキーの記録 ")));
+    QVERIFY(dialogs_.messages[0].text.contains(sideFile));
+    QVERIFY(flow_.calls.isEmpty());
+    QVERIFY(!store_->ended());
+    QCOMPARE(storedRecords().size(), 1u);
+    store_->回数求();
+    QCOMPARE(state_->aggregates.validRunCounts.at(2, 7), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultsStore)

@@ -21,12 +21,21 @@ public:
         if (onRecord)
             onRecord(level);
     }
+    void recordMissedKeys(int level, const KeyCounts& counts) override {
+        missedKeys.append({level, counts});
+    }
+    struct MissedKeysRecord {
+        int level = 0;
+        KeyCounts counts;
+    };
+    int aggregations = 0;
+    QList<MissedKeysRecord> missedKeys;
+
     void refreshRecords() override {
         ++refreshes;
         if (onRefresh)
             onRefresh();
     }
-    int aggregations = 0;
     int refreshes = 0;
     QList<int> recordedLevels;
     std::function<void()> onAggregate;

@@ -31,6 +31,8 @@ private slots:
     void help();
     void badArgumentsGiveUsage_data();
     void badArgumentsGiveUsage();
+    void keysPerStudentAndKey();
+    void unreadableSideFileFails();
 
 private:
     struct Run {
@@ -207,6 +209,59 @@ void tst_ExportTool::badArgumentsGiveUsage() {
     QVERIFY2(result.err.contains(problem), qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("usage: kavoret-export PROGRAM_FOLDER")),
              qPrintable(result.err));
+}
+
+// Side files of missed keys beside the results: student 1 with runs before
+// and in the period, student 2 with a line that does not read and a torn last
+// line, student 50 (not in the roster) who missed "=", and a file of another
+// name.
+void tst_ExportTool::keysPerStudentAndKey() {
+    test::ExportFamily family;
+    family.writeBytes(QStringLiteral("abc1/ミスキー1.txt"),
+                      "2026-12-01,09:00:00,1,a=1/4\r\n"
+                      "2026-12-02,09:00:00,1,_=1/1,a=1/3,b=0/2\r\n"
+                      "2026-12-03,09:00:00,3,A=1/2,z=0/1\r\n");
+    family.writeBytes(QStringLiteral("abc1/ミスキー2.txt"),
+                      "garbage\r\n2026-12-04,10:00:00,2,Q=1/8\r\n2026-12-05,10:0");
+    family.writeBytes(QStringLiteral("abc1/ミスキー50.txt"), "2026-12-04,10:00:00,1,%003D=1/1\r\n");
+    family.writeBytes(QStringLiteral("abc1/ミスキー一覧.txt"), "2026-12-04,10:00:00,1,a=1/1\r\n");
+    const Run result = run({QStringLiteral("--keys"), family.programFolder(),
+                            QStringLiteral("--from"), QStringLiteral("2026-12-02")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("kavoret-export: 「%1abc1/ミスキー2.txt」の読めない 2 "
+                                        "行は数えていません\n")
+                             .arg(family.root()));
+    const int schoolYear = roster::schoolYearFor(QDate::currentDate(), 4);
+    const QString grade1 = roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, 2019));
+    const QString grade2 = roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, 2011));
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
+                                QStringLiteral("番号,名前,学年,キー,押した数,ミス,ミス率(%)\r\n"
+                                               "1,\"田中, ゆい\",%1,A,5,2,40.0\r\n"
+                                               "1,\"田中, ゆい\",%1,Z,1,0,0.0\r\n"
+                                               "1,\"田中, ゆい\",%1,B,2,0,0.0\r\n"
+                                               "1,\"田中, ゆい\",%1,スペース,1,1,100.0\r\n"
+                                               "2,\"山田\"\"太郎\"\"\",%2,Q,8,1,12.5\r\n"
+                                               "50,,,\"'=\",1,1,100.0\r\n")
+                                    .arg(grade1, grade2)
+                                    .toUtf8();
+    QCOMPARE(result.out, expected);
+
+    const Run one = run({QStringLiteral("--keys"), QStringLiteral("--student"), QStringLiteral("2"),
+                         family.programFolder()});
+    QCOMPARE(one.exitCode, 0);
+    QVERIFY(one.out.endsWith(
+        QStringLiteral("\r\n2,\"山田\"\"太郎\"\"\",%1,Q,8,1,12.5\r\n").arg(grade2).toUtf8()));
+    QCOMPARE(one.out.count('\n'), 2);
+}
+
+void tst_ExportTool::unreadableSideFileFails() {
+    test::ExportFamily family;
+    QVERIFY(QDir().mkpath(family.root() + QStringLiteral("abc1/ミスキー3.txt")));
+    const Run result = run({QStringLiteral("--keys"), QStringLiteral("--student"),
+                            QStringLiteral("3"), family.programFolder()});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("ミスキー3.txt")), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ExportTool)
