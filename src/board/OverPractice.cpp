@@ -1,6 +1,7 @@
 #include "board/OverPractice.h"
 
 #include "board/LineParts.h"
+#include "board/UnlockKey.h"
 #include "frame/ItemFile.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@
 namespace kavoret::board {
 namespace {
 
-// Fixed constant of the password formula; changing it changes every password.
-constexpr std::uint64_t kPasswordSalt = 0x6B61766F72657421ULL;
 constexpr long long kPasswordFloor = 100000;
 constexpr long long kPasswordSpan = 900000;
 
@@ -60,41 +59,58 @@ struct StoredUnlock {
     QString code;
 };
 
-// The file's lines in order: each holds the flag (1, 0 or nothing) and the
-// accepted value (a decimal number or nothing), at most one line per level.
-Result<std::vector<StoredUnlock>> parseUnlocks(const QList<Item>& items, const QString& path) {
+// The file's lines in order, one per level from 1: each holds the flag (1, 0
+// or nothing) and the accepted value (a decimal number or nothing). A line
+// that holds anything else stays in its place as no unlock, and its problem is
+// added to `problems`; lines beyond the last level are left out.
+std::vector<StoredUnlock> parseUnlocks(const QList<Item>& items, const QString& path,
+                                       QStringList& problems) {
     std::vector<StoredUnlock> lines;
     for (qsizetype first = 0; first < items.size();) {
         const int line = items[first].line;
         qsizetype end = first;
         while (end < items.size() && items[end].line == line)
             ++end;
-        if (end - first != 2)
-            return Error{lineName(path, line) +
-                         QStringLiteral("の値が %1 個あります（解除フラグと解除番号の 2 個です）")
-                             .arg(end - first)};
-        if (lines.size() >= static_cast<std::size_t>(kMaxLevel))
-            return Error{QStringLiteral("ファイル「%1」の行が多すぎます（レベル1〜%2 の %2 "
-                                        "行までです）")
-                             .arg(path)
-                             .arg(kMaxLevel)};
-        const QString flag = items[first].text.trimmed();
-        const QString code = items[first + 1].text.trimmed();
+        const qsizetype count = end - first;
+        const qsizetype at = first;
+        first = end;
+        if (lines.size() >= static_cast<std::size_t>(kMaxLevel)) {
+            problems.append(
+                QStringLiteral("ファイル「%1」の %2 行目から先は読みません（レベル1〜%3 "
+                               "の %3 行までです）")
+                    .arg(path)
+                    .arg(line)
+                    .arg(kMaxLevel));
+            break;
+        }
+        lines.emplace_back();
+        if (count != 2) {
+            problems.append(
+                lineName(path, line) +
+                QStringLiteral("の値が %1 個あります（解除フラグと解除番号の 2 個です）")
+                    .arg(count));
+            continue;
+        }
+        const QString flag = items[at].text.trimmed();
+        const QString code = items[at + 1].text.trimmed();
         StoredUnlock stored;
         if (!flag.isEmpty()) {
             const double value = readsAsDecimal(flag) ? flag.toDouble() : -1;
-            if (value != 0 && value != 1)
-                return Error{
+            if (value != 0 && value != 1) {
+                problems.append(
                     lineName(path, line) +
-                    QStringLiteral("の解除フラグ「%1」は 1、0 か空でなければなりません").arg(flag)};
+                    QStringLiteral("の解除フラグ「%1」は 1、0 か空でなければなりません").arg(flag));
+                continue;
+            }
             stored.flag = static_cast<int>(value);
         }
-        if (!code.isEmpty() && !readsAsDecimal(code))
-            return Error{lineName(path, line) +
-                         QStringLiteral("の解除番号「%1」が数として読めません").arg(code)};
+        if (!code.isEmpty() && !readsAsDecimal(code)) {
+            problems.append(lineName(path, line) +
+                            QStringLiteral("の解除番号「%1」が数として読めません").arg(code));
+            continue;
+        }
         stored.code = code;
-        lines.push_back(stored);
-        first = end;
+        lines.back() = stored;
     }
     return lines;
 }
@@ -110,9 +126,13 @@ QList<QList<OutItem>> unlockLines(const SharedState& state) {
     return lines;
 }
 
-long long passwordFor(const SharedState& state, const QDate& today, int level) {
+long long passwordFor(const SharedState& state, const QDate& today, int level, quint64 key) {
     return unlockPassword(state.student.studentNo, today.year(), today.month(), level,
-                          state.profile.catalogueNumber);
+                          state.profile.catalogueNumber, key);
+}
+
+bool isFullWidthDigit(QChar c) {
+    return c >= u'\uFF10' && c <= u'\uFF19';
 }
 
 } // namespace
@@ -169,8 +189,9 @@ QString limitsText(const SharedState& state, int level) {
            figureText(limitOf(state, kMonth, level));
 }
 
-long long unlockPassword(int student, int year, int month, int level, int catalogueNumber) {
-    std::uint64_t z = kPasswordSalt;
+long long unlockPassword(int student, int year, int month, int level, int catalogueNumber,
+                         quint64 key) {
+    std::uint64_t z = key;
     for (long long part : {catalogueNumber, student, year, month, level})
         z = mix(z ^ static_cast<std::uint64_t>(part));
     return kPasswordFloor + static_cast<long long>(z % kPasswordSpan);
@@ -200,12 +221,20 @@ double leadingNumber(const QString& text) {
     return std::isfinite(value) ? value : 0;
 }
 
+double enteredPassword(const QString& entered) {
+    QString text = entered;
+    for (QChar& c : text)
+        if (isFullWidthDigit(c))
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    return leadingNumber(text);
+}
+
 QString unlockFilePath(const SharedState& state) {
     return state.folders.dataFolder + kUnlockFilePrefix + QString::number(state.student.studentNo) +
            QStringLiteral(".csv");
 }
 
-Status loadUnlocks(SharedState& state, const QDate& today) {
+QStringList loadUnlocks(SharedState& state, const QDate& today) {
     BoardState& board = state.board;
     // Nothing of an earlier login carries over to this student.
     clearUnlocks(board);
@@ -213,35 +242,39 @@ Status loadUnlocks(SharedState& state, const QDate& today) {
     if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return Error{
-                QStringLiteral("ファイル「%1」を作れません: %2").arg(path, file.errorString())};
+            return {QStringLiteral("ファイル「%1」を作れません: %2").arg(path, file.errorString())};
     }
+    Result<quint64> key = readUnlockKey(state.folders.rootFolder);
+    if (!key)
+        return {key.error().message};
     Result<QList<Item>> items = readItemFile(path);
     if (!items)
-        return items.error();
-    Result<std::vector<StoredUnlock>> lines = parseUnlocks(items.value(), path);
-    if (!lines)
-        return lines.error();
+        return {items.error().message};
+    QStringList problems;
+    const std::vector<StoredUnlock> lines = parseUnlocks(items.value(), path, problems);
     int level = 0;
-    for (const StoredUnlock& stored : lines.value()) {
+    for (const StoredUnlock& stored : lines) {
         ++level;
         const auto slot = static_cast<std::size_t>(level);
         board.unlockCodes[slot] = stored.code;
         // An unlock holds only while its value is this month's password.
         board.unlockFlags[slot] =
             stored.flag == 1 && !stored.code.isEmpty() &&
-                    stored.code.toDouble() == double(passwordFor(state, today, level))
+                    stored.code.toDouble() == double(passwordFor(state, today, level, key.value()))
                 ? 1
                 : 0;
     }
-    return success();
+    return problems;
 }
 
 Result<bool> tryUnlock(SharedState& state, int level, const QString& entered, const QDate& today) {
     if (level < 1 || level > detail::shownLevelCount(state))
         return false;
-    const long long password = passwordFor(state, today, level);
-    if (leadingNumber(entered) != double(password))
+    Result<quint64> key = readUnlockKey(state.folders.rootFolder);
+    if (!key)
+        return key.error();
+    const long long password = passwordFor(state, today, level, key.value());
+    if (enteredPassword(entered) != double(password))
         return false;
     BoardState& board = state.board;
     const auto slot = static_cast<std::size_t>(level);

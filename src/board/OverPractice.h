@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <vector>
 
 namespace kavoret::board {
@@ -30,9 +32,16 @@ void evaluateLimits(SharedState& state, std::vector<LevelGate>& gates);
 // "日" today "/" day limit " 週" 7 days "/" week limit " 月" 30 days "/" month limit.
 QString limitsText(const SharedState& state, int level);
 
-// This month's unlock password of a student and level: six digits
-// (100000..999999), different for every student, level, month and program.
-long long unlockPassword(int student, int year, int month, int level, int catalogueNumber);
+// This month's unlock password of a student and level under a family's key
+// (UnlockKey.h): six digits (100000..999999), different for every student,
+// level, month, program and key.
+long long unlockPassword(int student, int year, int month, int level, int catalogueNumber,
+                         quint64 key);
+
+// The password box's text as a number: full-width digits ("４８２９１３", typed
+// with the Japanese input method on) read as the digits they show, then the
+// number at the start as leadingNumber reads it.
+double enteredPassword(const QString& entered);
 
 // The number at the start of a text (blanks before it skipped; sign, digits
 // and a decimal point), 0 when there is none.
@@ -43,14 +52,18 @@ QString unlockFilePath(const SharedState& state);
 
 // At the board's load: creates the student's unlock file when it is missing,
 // reads it (one line per level: flag and accepted value) and keeps the flags
-// whose value is this month's password; every other flag is cleared. A file
-// that cannot be read or is malformed gives an error naming the file and the
-// problem, and then every flag is cleared.
-Status loadUnlocks(SharedState& state, const QDate& today);
+// whose value is this month's password under the family's key; every other
+// flag is cleared. A malformed line costs only its own level (flag and value
+// cleared in memory; the next accepted unlock rewrites the file whole). Returns
+// the problems found, each naming the file and, for a line, the line; empty
+// when there were none. A file that cannot be read at all, or a malformed key
+// file, clears every flag.
+QStringList loadUnlocks(SharedState& state, const QDate& today);
 
-// The teacher's entry for a banned level. A correct password sets the level's
-// flag and accepted value and rewrites the file whole (one line per level):
-// true. A wrong or empty entry changes nothing: false. When the file cannot be
+// The teacher's entry for a banned level. A correct password (checked against
+// the family's key, read anew) sets the level's flag and accepted value and
+// rewrites the file whole (one line per level): true. A wrong or empty entry
+// changes nothing: false. When the key cannot be read or the file cannot be
 // written the error is returned and nothing is changed.
 Result<bool> tryUnlock(SharedState& state, int level, const QString& entered, const QDate& today);
 

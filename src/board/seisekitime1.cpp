@@ -423,8 +423,9 @@ void seisekitime1::load(const QString& chosenClass) {
         setButtonColour(c.command4, texts.passed ? kHonour : kLightGrey);
     }
 
-    if (Status unlocks = board::loadUnlocks(state_, services_.clock.today()); !unlocks)
-        services_.dialogs.message(unlocks.error().message, state_.profile.programTitle,
+    if (const QStringList problems = board::loadUnlocks(state_, services_.clock.today());
+        !problems.isEmpty())
+        services_.dialogs.message(problems.join(u'\n'), state_.profile.programTitle,
                                   Dialogs::Icon::Error);
     picture2_->raise();
     loaded_ = true;

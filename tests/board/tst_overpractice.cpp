@@ -1,6 +1,7 @@
 #include "BoardTestState.h"
 #include "FamilyFixture.h"
 #include "board/OverPractice.h"
+#include "board/UnlockKey.h"
 #include "frame/Cp932.h"
 
 #include <QTest>
@@ -16,9 +17,11 @@ namespace {
 constexpr int kStudent = 12;
 const QString kUnlockFile = QStringLiteral("abc1/やりすぎ禁止解除12.csv");
 
-long long passwordOf(int level, const QDate& date = kBoardToday) {
-    return unlockPassword(kStudent, date.year(), date.month(), level, 801);
+long long passwordOf(int level, const QDate& date = kBoardToday, quint64 key = kBuiltInUnlockKey) {
+    return unlockPassword(kStudent, date.year(), date.month(), level, 801, key);
 }
+
+constexpr quint64 kFamilyKey = 0x0123456789abcdefULL;
 
 QString cp932Text(const QByteArray& bytes) {
     return cp932::decode(bytes, nullptr);
@@ -44,8 +47,15 @@ private slots:
     void unwritableFileChangesNothing();
     void loadCreatesMissingFileAndClearsEarlierLogin();
     void nextMonthTheBanReturns();
-    void malformedFile_data();
-    void malformedFile();
+    void enteredPasswords_data();
+    void enteredPasswords();
+    void fullWidthDigitsUnlock();
+    void unreadableFileClearsEverything();
+    void malformedLineCostsOnlyItself_data();
+    void malformedLineCostsOnlyItself();
+    void linesBeyondTheLastLevelAreLeftOut();
+    void familyKeyDecides();
+    void malformedKeyIsNamed();
 
 private:
     void setFigures(int level, int today, double week, double month, double halfYear) {
@@ -64,6 +74,7 @@ void tst_OverPractice::init() {
     family_ = std::make_unique<test::FamilyFixture>();
     state_ = std::make_unique<test::BoardTestState>();
     SharedState& state = **state_;
+    state.folders.rootFolder = family_->root();
     state.folders.dataFolder = family_->dataFolder();
     state.student.studentNo = kStudent;
     // Clear points 150: limits 300, 750, 1500 and 4500.
@@ -161,19 +172,26 @@ void tst_OverPractice::passwordIsSixDigitsAndChangesMonthly() {
         for (int level = 1; level <= 4; ++level) {
             QDate month(2026, 1, 1);
             for (int step = 0; step < 24; ++step, month = month.addMonths(1)) {
-                const long long value =
-                    unlockPassword(student, month.year(), month.month(), level, 801);
+                const long long value = unlockPassword(student, month.year(), month.month(), level,
+                                                       801, kBuiltInUnlockKey);
                 QVERIFY2(value >= 100000 && value <= 999999, qPrintable(QString::number(value)));
                 const QDate next = month.addMonths(1);
-                QVERIFY(value != unlockPassword(student, next.year(), next.month(), level, 801));
+                QVERIFY(value != unlockPassword(student, next.year(), next.month(), level, 801,
+                                                kBuiltInUnlockKey));
                 values.insert(value);
             }
         }
     }
     // Students, levels and months do not share passwords.
     QVERIFY(values.size() > 4 * 4 * 24 - 3);
-    QVERIFY(unlockPassword(12, 2026, 12, 2, 801) != unlockPassword(12, 2026, 12, 2, 802));
-    QCOMPARE(unlockPassword(12, 2026, 12, 2, 801), unlockPassword(12, 2026, 12, 2, 801));
+    const quint64 key = kBuiltInUnlockKey;
+    QVERIFY(unlockPassword(12, 2026, 12, 2, 801, key) != unlockPassword(12, 2026, 12, 2, 802, key));
+    QCOMPARE(unlockPassword(12, 2026, 12, 2, 801, key), unlockPassword(12, 2026, 12, 2, 801, key));
+    // Each family's key gives its own passwords.
+    QVERIFY(unlockPassword(12, 2026, 12, 2, 801, key) !=
+            unlockPassword(12, 2026, 12, 2, 801, kFamilyKey));
+    QVERIFY(unlockPassword(12, 2026, 12, 2, 801, kFamilyKey) !=
+            unlockPassword(12, 2026, 12, 2, 801, kFamilyKey + 1));
 }
 
 void tst_OverPractice::leadingNumbers_data() {
@@ -197,7 +215,7 @@ void tst_OverPractice::leadingNumbers() {
 
 void tst_OverPractice::correctPasswordUnlocksAndWritesOneLinePerLevel() {
     SharedState& state = **state_;
-    QVERIFY(loadUnlocks(state, kBoardToday).ok());
+    QVERIFY(loadUnlocks(state, kBoardToday).isEmpty());
     QCOMPARE(unlockFilePath(state), family_->root() + kUnlockFile);
     // Level 3 unlocked earlier this month and read from the file.
     state.board.unlockFlags[3] = 1;
@@ -223,7 +241,7 @@ void tst_OverPractice::correctPasswordUnlocksAndWritesOneLinePerLevel() {
 
     // Read again at the next load in the same month.
     state.board.unlockFlags.fill(0);
-    QVERIFY(loadUnlocks(state, kBoardToday.addDays(5)).ok());
+    QVERIFY(loadUnlocks(state, kBoardToday.addDays(5)).isEmpty());
     QCOMPARE(state.board.unlockFlags[2], 1);
     QCOMPARE(state.board.unlockFlags[3], 1);
     QCOMPARE(state.board.unlockFlags[1], 0);
@@ -268,7 +286,7 @@ void tst_OverPractice::loadCreatesMissingFileAndClearsEarlierLogin() {
     state.board.unlockFlags[2] = 1;
     state.board.unlockCodes[2] = QStringLiteral("123456");
     QVERIFY(!family_->exists(kUnlockFile));
-    QVERIFY(loadUnlocks(state, kBoardToday).ok());
+    QVERIFY(loadUnlocks(state, kBoardToday).isEmpty());
     QVERIFY(family_->exists(kUnlockFile));
     QCOMPARE(family_->readBytes(kUnlockFile), QByteArray());
     QCOMPARE(state.board.unlockFlags[2], 0);
@@ -281,7 +299,7 @@ void tst_OverPractice::nextMonthTheBanReturns() {
     setFigures(1, 300, 300, 300, 300);
 
     const QDate nextMonth(2027, 1, 4);
-    QVERIFY(loadUnlocks(state, nextMonth).ok());
+    QVERIFY(loadUnlocks(state, nextMonth).isEmpty());
     QCOMPARE(state.board.unlockFlags[1], 0);
     std::vector<LevelGate> gates;
     evaluateLimits(state, gates);
@@ -292,39 +310,134 @@ void tst_OverPractice::nextMonthTheBanReturns() {
                 .startsWith(QStringLiteral("\"1\",\"%1\"\r\n").arg(passwordOf(1))));
 }
 
-void tst_OverPractice::malformedFile_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("problem");
-    QByteArray manyLines;
-    for (int line = 0; line < 101; ++line)
-        manyLines += "\"0\",\"\"\r\n";
-    QTest::newRow("bytes that are not CP932")
-        << QByteArray("\"1\",\"a\x81 b\"\r\n") << QStringLiteral("バイト目");
-    QTest::newRow("more than 100 lines") << manyLines << QStringLiteral("行が多すぎます");
-    QTest::newRow("flag not a number")
-        << QByteArray("\"yes\",\"123456\"\r\n") << QStringLiteral("1 行目の解除フラグ「yes」");
-    QTest::newRow("flag other than 0 and 1")
-        << QByteArray("\"0\",\"\"\r\n\"2\",\"\"\r\n") << QStringLiteral("2 行目の解除フラグ「2」");
-    QTest::newRow("value not a number")
-        << QByteArray("\"1\",\"12a\"\r\n") << QStringLiteral("解除番号「12a」");
-    QTest::newRow("three values") << QByteArray("\"1\",\"1\",\"1\"\r\n")
-                                  << QStringLiteral("値が 3 個");
-    QTest::newRow("one value") << QByteArray("\"1\"\r\n") << QStringLiteral("値が 1 個");
+void tst_OverPractice::enteredPasswords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("digits") << QStringLiteral("482913") << 482913.0;
+    QTest::newRow("full-width digits") << QStringLiteral("４８２９１３") << 482913.0;
+    QTest::newRow("full and half mixed") << QStringLiteral("４8２９1３") << 482913.0;
+    QTest::newRow("full-width, text after") << QStringLiteral("１２３です") << 123.0;
+    QTest::newRow("full-width letters are no number") << QStringLiteral("ＡＢ１２") << 0.0;
 }
 
-void tst_OverPractice::malformedFile() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, problem);
+void tst_OverPractice::enteredPasswords() {
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(enteredPassword(text), value);
+}
+
+void tst_OverPractice::fullWidthDigitsUnlock() {
     SharedState& state = **state_;
-    family_->writeBytes(kUnlockFile, bytes);
+    QString fullWidth;
+    for (QChar c : QString::number(passwordOf(2)))
+        fullWidth += QChar(0xFF10 + (c.unicode() - u'0'));
+    const Result<bool> unlocked = tryUnlock(state, 2, fullWidth, kBoardToday);
+    QVERIFY(unlocked.ok());
+    QVERIFY(unlocked.value());
+    // The file holds the value in ordinary digits.
+    QCOMPARE(state.board.unlockCodes[2], QString::number(passwordOf(2)));
+}
+
+void tst_OverPractice::unreadableFileClearsEverything() {
+    SharedState& state = **state_;
+    family_->writeBytes(kUnlockFile, QByteArray("\"1\",\"a\x81 b\"\r\n"));
     state.board.unlockFlags[1] = 1;
-    const Status loaded = loadUnlocks(state, kBoardToday);
-    QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error().message.contains(family_->root() + kUnlockFile),
-             qPrintable(loaded.error().message));
-    QVERIFY2(loaded.error().message.contains(problem), qPrintable(loaded.error().message));
+    const QStringList problems = loadUnlocks(state, kBoardToday);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(family_->root() + kUnlockFile), qPrintable(problems[0]));
+    QVERIFY2(problems[0].contains(QStringLiteral("バイト目")), qPrintable(problems[0]));
     for (int level = 1; level <= kMaxLevel; ++level)
         QCOMPARE(state.board.unlockFlags[static_cast<std::size_t>(level)], 0);
+}
+
+void tst_OverPractice::malformedLineCostsOnlyItself_data() {
+    QTest::addColumn<QString>("badLine");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("flag not a number")
+        << QStringLiteral("\"yes\",\"123456\"") << QStringLiteral("2 行目の解除フラグ「yes」");
+    QTest::newRow("flag other than 0 and 1")
+        << QStringLiteral("\"2\",\"\"") << QStringLiteral("2 行目の解除フラグ「2」");
+    QTest::newRow("value not a number")
+        << QStringLiteral("\"1\",\"12a\"") << QStringLiteral("2 行目の解除番号「12a」");
+    QTest::newRow("three values") << QStringLiteral("\"1\",\"1\",\"1\"")
+                                  << QStringLiteral("2 行目の値が 3 個");
+    QTest::newRow("one value") << QStringLiteral("\"1\"") << QStringLiteral("2 行目の値が 1 個");
+}
+
+void tst_OverPractice::malformedLineCostsOnlyItself() {
+    QFETCH(QString, badLine);
+    QFETCH(QString, problem);
+    SharedState& state = **state_;
+    // Levels 1 and 3 unlocked this month; the line of level 2 is spoilt.
+    family_->writeText(kUnlockFile, QStringLiteral("\"1\",\"%1\"\n%2\n\"1\",\"%3\"\n")
+                                        .arg(passwordOf(1))
+                                        .arg(badLine)
+                                        .arg(passwordOf(3)));
+    const QStringList problems = loadUnlocks(state, kBoardToday);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(family_->root() + kUnlockFile), qPrintable(problems[0]));
+    QVERIFY2(problems[0].contains(problem), qPrintable(problems[0]));
+    QCOMPARE(state.board.unlockFlags[1], 1);
+    QCOMPARE(state.board.unlockFlags[2], 0);
+    QCOMPARE(state.board.unlockCodes[2], QString());
+    QCOMPARE(state.board.unlockFlags[3], 1);
+
+    // The next accepted unlock writes the file whole and well-formed.
+    QVERIFY(tryUnlock(state, 4, QString::number(passwordOf(4)), kBoardToday).value());
+    QCOMPARE(cp932Text(family_->readBytes(kUnlockFile)),
+             QStringLiteral("\"1\",\"%1\"\r\n\"0\",\"\"\r\n\"1\",\"%2\"\r\n\"1\",\"%3\"\r\n")
+                 .arg(passwordOf(1))
+                 .arg(passwordOf(3))
+                 .arg(passwordOf(4)));
+    QVERIFY(loadUnlocks(state, kBoardToday).isEmpty());
+}
+
+void tst_OverPractice::linesBeyondTheLastLevelAreLeftOut() {
+    SharedState& state = **state_;
+    QString text;
+    for (int line = 1; line <= kMaxLevel + 1; ++line)
+        text += QStringLiteral("\"1\",\"%1\"\n").arg(passwordOf(line));
+    family_->writeText(kUnlockFile, text);
+    const QStringList problems = loadUnlocks(state, kBoardToday);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(QStringLiteral("101 行目から先")), qPrintable(problems[0]));
+    QCOMPARE(state.board.unlockFlags[1], 1);
+    QCOMPARE(state.board.unlockFlags[kMaxLevel], 1);
+}
+
+void tst_OverPractice::familyKeyDecides() {
+    SharedState& state = **state_;
+    family_->writeText(kUnlockKeyFileName, QStringLiteral("0123456789abcdef\n"));
+    // Level 1 holds a password of the built-in key, level 2 one of the family's.
+    family_->writeText(kUnlockFile, QStringLiteral("\"1\",\"%1\"\n\"1\",\"%2\"\n")
+                                        .arg(passwordOf(1))
+                                        .arg(passwordOf(2, kBoardToday, kFamilyKey)));
+    QVERIFY(loadUnlocks(state, kBoardToday).isEmpty());
+    QCOMPARE(state.board.unlockFlags[1], 0);
+    QCOMPARE(state.board.unlockFlags[2], 1);
+
+    QVERIFY(!tryUnlock(state, 3, QString::number(passwordOf(3)), kBoardToday).value());
+    QVERIFY(
+        tryUnlock(state, 3, QString::number(passwordOf(3, kBoardToday, kFamilyKey)), kBoardToday)
+            .value());
+    QCOMPARE(state.board.unlockFlags[3], 1);
+}
+
+void tst_OverPractice::malformedKeyIsNamed() {
+    SharedState& state = **state_;
+    family_->writeText(kUnlockKeyFileName, QStringLiteral("0123456789abcdeg\n"));
+    family_->writeText(kUnlockFile, QStringLiteral("\"1\",\"%1\"\n").arg(passwordOf(1)));
+    const QString keyFile = family_->root() + kUnlockKeyFileName;
+    const QStringList problems = loadUnlocks(state, kBoardToday);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(keyFile), qPrintable(problems[0]));
+    QCOMPARE(state.board.unlockFlags[1], 0);
+
+    const QByteArray before = family_->readBytes(kUnlockFile);
+    const Result<bool> unlocked = tryUnlock(state, 2, QString::number(passwordOf(2)), kBoardToday);
+    QVERIFY(!unlocked.ok());
+    QVERIFY2(unlocked.error().message.contains(keyFile), qPrintable(unlocked.error().message));
+    QCOMPARE(family_->readBytes(kUnlockFile), before);
 }
 
 QTEST_GUILESS_MAIN(tst_OverPractice)
