@@ -1,5 +1,6 @@
 #include "family/Family.h"
 
+#include "board/UnlockKey.h"
 #include "criteria/CriteriaTable.h"
 #include "frame/Cp932.h"
 #include "frame/FolderSetup.h"
@@ -380,6 +381,21 @@ public:
         }
     }
 
+    void checkUnlockKey() {
+        const QString path = board::unlockKeyPath(root_);
+        if (!QFileInfo::exists(path)) {
+            report.notes.append(QStringLiteral("%1 がありません。先生用パスワードは共通の定数で"
+                                               "作られます（kavoret-password --make-key %2 で"
+                                               "このファミリーだけのキーを作れます）")
+                                    .arg(path, root_));
+            return;
+        }
+        if (!read(path))
+            return;
+        if (Result<quint64> key = board::readUnlockKey(root_); !key)
+            problem(path, 0, key.error().message);
+    }
+
     void checkResults() {
         const QString path = join(programFolderOf(root_), results::kResultsFileName);
         const QFileInfo info(path);
@@ -539,6 +555,10 @@ Result<QStringList> createFamily(const CreateOptions& options, const Sources& so
                                  join(root, kSoundFolderName), made);
         !copied)
         return copied.error();
+    // The family's own key of the over-practice unlock passwords.
+    if (Status key = board::makeUnlockKey(root); !key)
+        return key.error();
+    made.append(board::unlockKeyPath(root));
     for (const QString& name : kProgramFolderData) {
         if (Status copied = copyTree(join(join(sources.templateFolder, kProgramFolderName), name),
                                      join(programFolderOf(root), name), made);
@@ -600,6 +620,7 @@ CheckReport checkFamily(const QString& givenRoot, const QDate& today,
     checker.checkSounds();
     checker.checkCriteria();
     checker.checkResults();
+    checker.checkUnlockKey();
     checker.checkPrograms(installedBuildId);
     return checker.report;
 }

@@ -36,7 +36,8 @@ struct CreateOptions {
 // Lays out a new family at options.root: path file, shared settings, home-use
 // switch, an empty roster whose first line is a withdrawn sample entry showing
 // the format, the sound folder, the program folder with the criteria table,
-// the local pages, the program and its modules, and the program menu. Every
+// the local pages, the program and its modules, the program menu and the
+// family's own key of the unlock passwords. Every
 // text file is code page 932 with CR LF. Refuses, changing nothing, when any
 // of these is already there or an option is unusable. Returns the files made.
 Result<QStringList> createFamily(const CreateOptions& options, const Sources& sources);
@@ -53,7 +54,8 @@ struct Replaced {
 // Replaces the program, its modules and the program menu of the family at
 // root with those of sources, each file atomically (a new file renamed over
 // the old one, so a program still running keeps its own). Touches nothing
-// else. Stops at the first file it cannot replace; files replaced before stay
+// else (results, logs, unlocks, roster, settings, the password key). Stops at
+// the first file it cannot replace; files replaced before stay
 // replaced, each of them whole.
 Result<QList<Replaced>> updateFamily(const QString& root, const Sources& sources);
 

@@ -1,6 +1,7 @@
 // kavoret-family's logic: create, update, check and use on a temporary root,
 // with stand-in program files (each carrying a build identity as the real ones
 // do) and the data of the demo family as the template.
+#include "board/UnlockKey.h"
 #include "criteria/CriteriaTable.h"
 #include "family/Family.h"
 #include "frame/Cp932.h"
@@ -157,6 +158,11 @@ void tst_Family::createLaysOutAFamilyTheProgramReads() {
         QCOMPARE(readBytes(inRoot(QStringLiteral("kavoret/") + module)),
                  readBytes(sources_.programFolder + u'/' + module));
     QVERIFY(QFileInfo::exists(inRoot(QStringLiteral("kavoret/PageName.htm"))));
+
+    // The family's own key of the unlock passwords.
+    Result<quint64> key = board::readUnlockKey(root());
+    QVERIFY2(key.ok(), key.ok() ? "" : qPrintable(key.error().message));
+    QVERIFY(key.value() != board::kBuiltInUnlockKey);
 }
 
 void tst_Family::createForHomeSetsTheSwitch() {
@@ -315,6 +321,9 @@ void tst_Family::checkFindsProblems_data() {
     QTest::newRow("ranking server address")
         << "ランキングサーバー.txt" << cp932Text(QStringLiteral("192.168.1.10:8765\r\n"))
         << "ランキングサーバー.txt" << 1 << "http://";
+    QTest::newRow("unlock key not hexadecimal")
+        << "やりすぎ禁止解除キー.txt" << cp932Text(QStringLiteral("xyz\r\n"))
+        << "やりすぎ禁止解除キー.txt" << 0 << "やりすぎ禁止解除キー.txt";
     QTest::newRow("path file naming another root")
         << "パスデータ.txt" << cp932Text(QStringLiteral("\"/mnt/other/\",0,0,0,0,0,0,0,0,0\r\n"))
         << "パスデータ.txt" << 1 << "/mnt/other/";
@@ -350,6 +359,8 @@ void tst_Family::updateReplacesTheProgramAndKeepsTheData() {
         cp932Text(QStringLiteral("1,2015,0,0,\"山田 花子\",0,\"\",\"\"\r\n"));
     QVERIFY(writeBytes(rosterPath, rosterBytes));
     const QByteArray settings = readBytes(inRoot(QStringLiteral("共通データ.txt")));
+    const QByteArray key = readBytes(board::unlockKeyPath(root()));
+    QVERIFY(!key.isEmpty());
 
     // A program still running keeps the file it was started from.
     QFile running(inRoot(QStringLiteral("kavoret/kavoret")));
@@ -369,6 +380,7 @@ void tst_Family::updateReplacesTheProgramAndKeepsTheData() {
     QCOMPARE(readBytes(results), QByteArray(44, 'r'));
     QCOMPARE(readBytes(rosterPath), rosterBytes);
     QCOMPARE(readBytes(inRoot(QStringLiteral("共通データ.txt"))), settings);
+    QCOMPARE(readBytes(board::unlockKeyPath(root())), key);
     // No new file of the update is left behind.
     QCOMPARE(QDir(inRoot(QStringLiteral("kavoret")))
                  .entryList(QStringList{QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden),
