@@ -270,8 +270,8 @@ void tst_Family::checkFindsProblems_data() {
         << "新名簿.txt" << 3 << "2 行目と同じ";
     QTest::newRow("roster saved as UTF-8")
         << "新名簿.txt"
-        << (sample + QStringLiteral("1,2015,0,0,\"山田 花子\",0,\"\",\"\"\r\n")).toUtf8()
-        << "新名簿.txt" << 1 << "コードページ 932";
+        << cp932Text(sample) + QStringLiteral("1,2015,0,0,\"山田 花子\",0,\"\",\"\"\r\n").toUtf8()
+        << "新名簿.txt" << 2 << "コードページ 932";
     QTest::newRow("settings month 13")
         << "共通データ.txt" << cp932Text(QStringLiteral("13,\"塾\",0,0,0,0,0,0,\"塾\",12\r\n"))
         << "共通データ.txt" << 1 << "1〜12";
