@@ -5,7 +5,6 @@
 #include "roster/ListOrder.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -20,8 +19,9 @@ const QString kOnlyFailed = QStringLiteral("*失敗*");
 // Ranks from 100 on have no room in the two-character rank field.
 constexpr int kFirstUnshownRank = 100;
 
-void mergeSort(std::size_t lo, std::size_t hi, std::span<int> keys, std::span<int> students,
-               std::vector<int>& leftKeys, std::vector<int>& leftStudents) {
+template <typename Key>
+void mergeSort(std::size_t lo, std::size_t hi, std::span<Key> keys, std::span<int> students,
+               std::vector<Key>& leftKeys, std::vector<int>& leftStudents) {
     if (lo >= hi)
         return;
     const std::size_t mid = (lo + hi) / 2;
@@ -55,11 +55,13 @@ void mergeSort(std::size_t lo, std::size_t hi, std::span<int> keys, std::span<in
     }
 }
 
-// A point key, kept within the 32-bit range the keys have.
-int pointKey(long long first, long long second) {
-    const long long key = 1000000LL - 1000LL * first - second;
-    return static_cast<int>(std::clamp<long long>(key, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+template <typename Key> void sortRanked(std::span<Key> keys, std::span<int> students) {
+    const std::size_t count = std::min(keys.size(), students.size());
+    if (count < 2)
+        return;
+    std::vector<Key> leftKeys(count / 2 + 1);
+    std::vector<int> leftStudents(count / 2 + 1);
+    mergeSort<Key>(0, count - 1, keys, students, leftKeys, leftStudents);
 }
 
 // One ranking line, written into a fixed buffer and made a text at the end:
@@ -111,12 +113,11 @@ QString withoutTrailingBlanks(const QString& text) {
 } // namespace
 
 void rankMergeSort(std::span<int> keys, std::span<int> students) {
-    const std::size_t count = std::min(keys.size(), students.size());
-    if (count < 2)
-        return;
-    std::vector<int> leftKeys(count / 2 + 1);
-    std::vector<int> leftStudents(count / 2 + 1);
-    mergeSort(0, count - 1, keys, students, leftKeys, leftStudents);
+    sortRanked(keys, students);
+}
+
+void rankMergeSort(std::span<RankKey> keys, std::span<int> students) {
+    sortRanked(keys, students);
 }
 
 RankingBuilder::RankingBuilder(const SharedState& state) : state_(state) {
@@ -164,8 +165,11 @@ RankedList RankingBuilder::build(int level, RankingKind kind, const QString& cla
     const LevelStudentTable<int>& bestTimes = state_.results.bestTimes;
     const std::size_t count = students_.size();
 
-    // Sorted together: the keys and, as the entry's student, its position in students_.
-    std::vector<int> keys(count);
+    // Sorted together: the keys and, as the entry's student, its position in
+    // students_. Points are negated so the highest come first in an ascending
+    // sort; two fields keep either figure from spilling into the other however
+    // large they grow.
+    std::vector<RankKey> keys(count);
     std::vector<int> positions(count);
     for (std::size_t k = 0; k < count; ++k) {
         const int student = students_[k];
@@ -173,13 +177,13 @@ RankedList RankingBuilder::build(int level, RankingKind kind, const QString& cla
         const long long today = aggregates.todayPointTotals.at(level, student);
         switch (kind) {
         case RankingKind::BestTime:
-            keys[k] = bestTimes.at(level, student);
+            keys[k] = {bestTimes.at(level, student), 0};
             break;
         case RankingKind::PointsSoFar:
-            keys[k] = pointKey(total, today);
+            keys[k] = {-total, -today};
             break;
         case RankingKind::PointsToday:
-            keys[k] = pointKey(today, total);
+            keys[k] = {-today, -total};
             break;
         }
         positions[k] = static_cast<int>(k);
@@ -197,7 +201,7 @@ RankedList RankingBuilder::build(int level, RankingKind kind, const QString& cla
         case RankingKind::BestTime:
             break;
         }
-        return keys[k];
+        return keys[k].first;
     };
 
     struct Entry {
@@ -205,7 +209,7 @@ RankedList RankingBuilder::build(int level, RankingKind kind, const QString& cla
         int rank;
         int textOrder;
         int position;
-        int key;
+        long long key; // the best time in the time display
     };
     std::vector<Entry> entries;
     entries.reserve(count);
@@ -225,9 +229,9 @@ RankedList RankingBuilder::build(int level, RankingKind kind, const QString& cla
             aggregates.todayPointTotals.at(level, students_[position]) == 0)
             continue;
         int group = rank < kFirstUnshownRank ? 0 : 1;
-        if (kind == RankingKind::BestTime && keys[k] >= results::kNoBestTime)
+        if (kind == RankingKind::BestTime && keys[k].first >= results::kNoBestTime)
             group = 2;
-        entries.push_back({group, rank, textOrder_[position], positions[k], keys[k]});
+        entries.push_back({group, rank, textOrder_[position], positions[k], keys[k].first});
     }
 
     auto lineOf = [&](const Entry& entry) {

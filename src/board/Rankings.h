@@ -4,10 +4,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <compare>
 #include <span>
 #include <vector>
 
 namespace kavoret::board {
+
+// A ranking key of two fields, compared by the first, then the second.
+struct RankKey {
+    long long first = 0;
+    long long second = 0;
+    friend auto operator<=>(const RankKey&, const RankKey&) = default;
+};
 
 // Sorts keys ascending and moves students along: a top-down merge sort that
 // splits at (lo + hi) / 2 and, when merging, takes the left part's entry only
@@ -15,6 +23,7 @@ namespace kavoret::board {
 // left-part one. Equal keys therefore do not keep their order. Both spans must
 // have the same size.
 void rankMergeSort(std::span<int> keys, std::span<int> students);
+void rankMergeSort(std::span<RankKey> keys, std::span<int> students);
 
 enum class RankingKind {
     BestTime,    // by personal best time, shortest first

@@ -26,6 +26,21 @@ QString withSeparator(QString folder) {
 
 } // namespace
 
+Result<QString> readRankingServer(const QString& rootFolder) {
+    const QString serverFile = rootFolder + kRankingServerFileName;
+    if (!QFileInfo::exists(serverFile))
+        return QString();
+    Result<QList<Item>> serverItems = readItemFile(serverFile);
+    if (!serverItems)
+        return serverItems.error();
+    if (serverItems.value().isEmpty())
+        return QString();
+    QString address = serverItems.value()[0].text.trimmed();
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return address;
+}
+
 QString lastFolderName(const QString& folder) {
     QString name = folder;
     while (name.endsWith(u'/') && name.size() > 1)
@@ -88,18 +103,10 @@ Status setUpFolders(SharedState& state, const QString& programFolder,
 
     // The ranking server is optional: without its file the program runs offline.
     state.settings.rankingServer.clear();
-    const QString serverFile = folders.rootFolder + kRankingServerFileName;
-    if (QFileInfo::exists(serverFile)) {
-        Result<QList<Item>> serverItems = readItemFile(serverFile);
-        if (!serverItems)
-            return serverItems.error();
-        if (!serverItems.value().isEmpty()) {
-            QString address = serverItems.value()[0].text.trimmed();
-            while (address.endsWith(u'/'))
-                address.chop(1);
-            state.settings.rankingServer = address;
-        }
-    }
+    Result<QString> server = readRankingServer(folders.rootFolder);
+    if (!server)
+        return server.error();
+    state.settings.rankingServer = server.value();
 
     progselbas::applyIdentity(state.profile);
 

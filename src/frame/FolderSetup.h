@@ -28,6 +28,11 @@ struct FolderSetupLoaders {
 Status setUpFolders(SharedState& state, const QString& programFolder,
                     const FolderSetupLoaders& loaders);
 
+// The ranking server's address, the first item of rootFolder &
+// "ランキングサーバー.txt" without trailing "/"; empty when the file is missing
+// or holds no item (the program then runs offline).
+Result<QString> readRankingServer(const QString& rootFolder);
+
 // The last path component of a folder ("…/drill/abc1" → "abc1").
 QString lastFolderName(const QString& folder);
 

@@ -190,8 +190,12 @@ QString passListRequest(const SharedState& state) {
 }
 
 QString softInfoRequest(const SharedState& state) {
-    return request(state, kProgramInfoPage)
-        .add(QStringLiteral("SoftNo"), state.profile.catalogueNumber)
+    return softInfoRequest(state.settings.rankingServer, state.profile.catalogueNumber);
+}
+
+QString softInfoRequest(const QString& server, int catalogueNumber) {
+    return RequestBuilder(server, kProgramInfoPage)
+        .add(QStringLiteral("SoftNo"), catalogueNumber)
         .address();
 }
 

@@ -76,6 +76,9 @@ QString personalPassRequest(const SharedState& state);
 QString passListRequest(const SharedState& state);
 // The program information of this program (reference times per level).
 QString softInfoRequest(const SharedState& state);
+// The same for a server address and catalogue number, for tools without the
+// program's state.
+QString softInfoRequest(const QString& server, int catalogueNumber);
 
 // What a web view shows in place of a server page while the program runs offline.
 QString offlineNoticeAddress();

@@ -23,8 +23,6 @@ void resetAggregates(AggregateState& a) {
     a.todayTimeSums.fill(0);
 }
 
-namespace {
-
 // A run's points times the level's rate, truncated. The product is taken in
 // single precision, like the rate itself: there 10 × 0.7 rounds to exactly 7,
 // where the wider product 6.99999988 would floor to 6. Bounded, so that no rate
@@ -40,8 +38,6 @@ int ratedPoints(int points, float rate) {
         return static_cast<int>(kBound);
     return static_cast<int>(rated);
 }
-
-} // namespace
 
 int leadingDigitsValue(int seconds) {
     std::int64_t magnitude = seconds < 0 ? -static_cast<std::int64_t>(seconds) : seconds;

@@ -13,6 +13,10 @@ void resetAggregates(AggregateState& aggregates);
 // decimal: 1234 gives 123, 99999 gives 999, 45 gives 45, -1234 gives -12.
 int leadingDigitsValue(int seconds);
 
+// A run's points times the level's rate, floored: what the tables add up for
+// a run whose points before the rate (runPoints) are `points`.
+int ratedPoints(int points, float rate);
+
 // Adds every loaded run to the tables (reset them first). Per entry of level L
 // (1..100, others are skipped) and student S: a valid run (below 5000 s) counts
 // as a run; its points are runPoints against referenceTimes[L] (a 0 there

@@ -5,9 +5,15 @@
 #include "frame/FolderSetup.h"
 #include "frame/ItemFile.h"
 #include "frame/JapaneseDate.h"
+#include "frame/ProgramProfile.h"
 #include "frame/SharedState.h"
 #include "frame/Text.h"
+#include "platform/PageReader.h"
+#include "ranking/PageParsers.h"
+#include "ranking/RankingRequests.h"
+#include "results/Aggregation.h"
 #include "results/LoadedResults.h"
+#include "results/Points.h"
 #include "results/ResultRecord.h"
 #include "results/ResultsFile.h"
 #include "roster/Roster.h"
@@ -81,37 +87,45 @@ QString clockText(double clock) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The family around the data folder, as far as the rows need it.
+// The family around the program folder, as far as the rows need it.
 struct Family {
+    QString root;       // ends in "/"
+    QString dataFolder; // ends in "/"
     int schoolYear = 0;
     std::unique_ptr<RosterState> roster = std::make_unique<RosterState>();
     std::vector<bool> inRoster = std::vector<bool>(kStudentSlots, false);
     CriteriaState criteria;
 };
 
-Result<Family> readFamily(const QString& dataFolder, const QDate& today) {
-    // The program stands in its data folder; the path file beside that folder names the root.
-    const QString pathFile = QDir::cleanPath(dataFolder + QStringLiteral("/../") + kPathFileName);
+Result<Family> readFamily(const QString& programFolder, const QDate& today) {
+    Family family;
+    // The program stands in its folder; the path file beside that folder names
+    // the root, and the data folder is the root's folder of the same name.
+    const QString pathFile =
+        QDir::cleanPath(programFolder + QStringLiteral("/../") + kPathFileName);
     Result<QList<Item>> pathItems = familyFile(pathFile);
     if (!pathItems)
         return pathItems.error();
-    QString root = pathItems.value()[0].text;
-    if (root.isEmpty())
+    family.root = pathItems.value()[0].text;
+    if (family.root.isEmpty())
         return Error{
             QStringLiteral("ファイル「%1」の最初の項目にルートフォルダがありません").arg(pathFile)};
-    if (!root.endsWith(u'/'))
-        root += u'/';
+    if (!family.root.endsWith(u'/'))
+        family.root += u'/';
+    family.dataFolder = family.root + lastFolderName(programFolder) + u'/';
+    if (!QFileInfo(family.dataFolder).isDir())
+        return Error{QStringLiteral("データフォルダ「%1」がありません（%2 が指すルートの下）")
+                         .arg(family.dataFolder, pathFile)};
 
-    const QString settingsFile = root + kSettingsFileName;
+    const QString settingsFile = family.root + kSettingsFileName;
     Result<QList<Item>> settings = familyFile(settingsFile);
     if (!settings)
         return settings.error();
     const int startMonth = settings.value()[0].toInt();
     const int includeStatus2 = settings.value()[2].toInt();
 
-    Family family;
     family.schoolYear = roster::schoolYearFor(today, startMonth);
-    const QString rosterFile = root + roster::kRosterFileName;
+    const QString rosterFile = family.root + roster::kRosterFileName;
     Result<QList<Item>> rosterItems = readItemFile(rosterFile);
     if (!rosterItems)
         return rosterItems.error();
@@ -127,10 +141,15 @@ Result<Family> readFamily(const QString& dataFolder, const QDate& today) {
         family.inRoster[static_cast<std::size_t>(entry.entry.number)] = true;
 
     if (Status loaded = criteria::loadCriteria(family.criteria,
-                                               dataFolder + u'/' + criteria::kCriteriaFileName);
+                                               family.dataFolder + criteria::kCriteriaFileName);
         !loaded)
         return loaded.error();
     return family;
+}
+
+bool isFormulaStart(QChar c) {
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r' ||
+           c == u'\0';
 }
 
 // Every whole record of the results file, oldest first; none when the file
@@ -156,14 +175,19 @@ Result<std::vector<results::ResultRecord>> readRecords(const QString& path) {
 
 Result<ExportOptions> parseExportArguments(const QStringList& arguments) {
     ExportOptions options;
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        options.help = true;
+        return options;
+    }
     bool haveFolder = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const bool isOption = argument.startsWith(QStringLiteral("--"));
         if (!isOption) {
             if (haveFolder)
-                return usage(QStringLiteral("only one DATA_FOLDER, not also \"%1\"").arg(argument));
-            options.dataFolder = argument;
+                return usage(
+                    QStringLiteral("only one PROGRAM_FOLDER, not also \"%1\"").arg(argument));
+            options.programFolder = argument;
             haveFolder = true;
             continue;
         }
@@ -175,9 +199,11 @@ Result<ExportOptions> parseExportArguments(const QStringList& arguments) {
         if (argument == u"--student") {
             bool ok = false;
             const int number = value.toInt(&ok);
-            if (!ok || number < 0 || number > kMaxStudent || value.trimmed() != value)
+            // Runs are recorded for roster numbers 1..9999; 0 is nobody's.
+            if (!ok || number < 1 || number > kMaxStudent || value.trimmed() != value ||
+                value.startsWith(u'+'))
                 return usage(
-                    QStringLiteral("--student needs a roster number from 0 to %1, not \"%2\"")
+                    QStringLiteral("--student needs a roster number from 1 to %1, not \"%2\"")
                         .arg(kMaxStudent)
                         .arg(value));
             options.student = number;
@@ -188,8 +214,12 @@ Result<ExportOptions> parseExportArguments(const QStringList& arguments) {
             return date.error();
         (argument == u"--from" ? options.from : options.to) = date.value();
     }
-    if (!haveFolder || options.dataFolder.isEmpty())
-        return usage(QStringLiteral("DATA_FOLDER is missing"));
+    if (!haveFolder || options.programFolder.isEmpty())
+        return usage(QStringLiteral("PROGRAM_FOLDER is missing"));
+    if (options.from && options.to && *options.from > *options.to)
+        return usage(
+            QStringLiteral("--from %1 is after --to %2: no day is in between")
+                .arg(options.from->toString(kDateFormat), options.to->toString(kDateFormat)));
     return options;
 }
 
@@ -204,8 +234,16 @@ QString csvField(const QString& text) {
     return u'"' + quoted + u'"';
 }
 
+QString csvTextField(const QString& text) {
+    if (text.isEmpty() || !isFormulaStart(text.front()))
+        return csvField(text);
+    QString quoted = u'\'' + text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 QString runOutcome(int seconds) {
-    if (results::isValidTime(seconds))
+    if (seconds >= 0 && results::isValidTime(seconds))
         return QStringLiteral("ok");
     if (seconds >= results::kTimedOut)
         return QStringLiteral("timeout");
@@ -213,21 +251,51 @@ QString runOutcome(int seconds) {
 }
 
 QString exportHeader() {
-    return QStringLiteral("date,time,student,name,grade,level,seconds,outcome,points");
+    return QStringLiteral("日付,時刻,番号,名前,学年,レベル,タイム(秒),結果,獲得ポイント,"
+                          "一覧の表示ポイント");
 }
 
-Result<QByteArray> exportResults(const ExportOptions& options, const QDate& today) {
-    const QString dataFolder = QDir::cleanPath(options.dataFolder);
-    if (!QFileInfo(dataFolder).isDir())
-        return Error{QStringLiteral("データフォルダ「%1」がありません").arg(dataFolder)};
-    Result<Family> read = readFamily(dataFolder, today);
+Result<ReferenceTimes> readReferenceTimes(const QString& rootFolder, PageReader& reader) {
+    Result<QString> server = readRankingServer(rootFolder);
+    if (!server)
+        return server.error();
+    ReferenceTimes times;
+    const QString address = ranking::softInfoRequest(server.value(), progselbas::kCatalogueNumber);
+    if (address.isEmpty()) {
+        ranking::applyProgramInfo(QString(), times.server);
+        times.note = QStringLiteral("基準タイム: 既定値（%1 がないのでオフライン）")
+                         .arg(rootFolder + kRankingServerFileName);
+        return times;
+    }
+    const PageRead read = reader.fetch(address);
+    const bool answered = read.outcome == PageReadOutcome::Answered && !read.text.isEmpty();
+    ranking::applyProgramInfo(answered ? read.text : QString(), times.server);
+    times.fromServer = answered;
+    times.note =
+        answered
+            ? QStringLiteral("基準タイム: ランキングサーバー %1 の番組情報から").arg(server.value())
+            : QStringLiteral("基準タイム: 既定値（ランキングサーバー %1 が答えません）")
+                  .arg(server.value());
+    return times;
+}
+
+Result<Exported> exportResults(const ExportOptions& options, const QDate& today,
+                               PageReader& reader) {
+    const QString programFolder = QDir::cleanPath(options.programFolder);
+    if (!QFileInfo(programFolder).isDir())
+        return Error{QStringLiteral("プログラムフォルダ「%1」がありません").arg(programFolder)};
+    Result<Family> read = readFamily(programFolder, today);
     if (!read)
         return read.error();
     const Family& family = read.value();
-    const QString resultsFile = dataFolder + u'/' + results::kResultsFileName;
+    const QString resultsFile = family.dataFolder + results::kResultsFileName;
     Result<std::vector<results::ResultRecord>> records = readRecords(resultsFile);
     if (!records)
         return records.error();
+    Result<ReferenceTimes> reference = readReferenceTimes(family.root, reader);
+    if (!reference)
+        return reference.error();
+    const PerLevel<double>& referenceTimes = reference.value().server.referenceTimes;
 
     const QString lineEnd = QStringLiteral("\r\n");
     QString csv = exportHeader() + lineEnd;
@@ -239,6 +307,7 @@ Result<QByteArray> exportResults(const ExportOptions& options, const QDate& toda
             (options.student && record.student != *options.student))
             continue;
         const auto student = static_cast<std::size_t>(record.student);
+        const auto level = static_cast<std::size_t>(record.level);
         QString name;
         QString grade;
         if (family.inRoster[student]) {
@@ -246,21 +315,26 @@ Result<QByteArray> exportResults(const ExportOptions& options, const QDate& toda
             grade = roster::halfWidthGradeLabel(
                 roster::gradeOf(family.schoolYear, family.roster->birthYears[student]));
         }
-        const bool timed = results::isValidTime(record.seconds);
-        const int points =
-            board::displayPoints(family.criteria.targetTimes[record.level], record.seconds);
+        const QString outcome = runOutcome(record.seconds);
+        // What the counters add for the run: its points against the level's
+        // reference time, times the level's rate.
+        const int earned =
+            results::ratedPoints(results::runPoints(record.seconds, referenceTimes[level]),
+                                 family.criteria.pointRates[level]);
+        const int shown = board::displayPoints(family.criteria.targetTimes[level], record.seconds);
         const QStringList row{date.toString(kDateFormat),
                               clockText(record.clock),
                               QString::number(record.student),
-                              csvField(name),
-                              grade,
+                              csvTextField(name),
+                              csvTextField(grade),
                               QString::number(record.level),
-                              timed ? QString::number(record.seconds) : QString(),
-                              runOutcome(record.seconds),
-                              QString::number(points)};
+                              outcome == u"ok" ? QString::number(record.seconds) : QString(),
+                              outcome,
+                              QString::number(earned),
+                              QString::number(shown)};
         csv += row.join(u',') + lineEnd;
     }
-    return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+    return Exported{QByteArray("\xEF\xBB\xBF") + csv.toUtf8(), reference.value().note};
 }
 
 } // namespace kavoret::tools

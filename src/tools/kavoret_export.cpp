@@ -1,6 +1,8 @@
-// kavoret-export DATA_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]:
-// prints the runs of a data folder's results file as CSV for a spreadsheet,
-// with the names and grades of the family's roster. Reads only.
+// kavoret-export PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]:
+// prints the runs of the program's results file as CSV for a spreadsheet, with
+// the names and grades of the family's roster and the points of each run.
+// Reads only.
+#include "platform/CurlPageReader.h"
 #include "tools/ResultsExport.h"
 
 #include <QCoreApplication>
@@ -12,15 +14,20 @@ namespace {
 constexpr int kExitData = 1;
 constexpr int kExitUsage = 2;
 
-void printUsage(const QString& program) {
-    std::fprintf(stderr,
-                 "usage: %s DATA_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
-                 "  DATA_FOLDER  the program's folder holding its results file\n"
-                 "  --from, --to the first and last day of the runs to list (both included)\n"
-                 "  --student N  only the runs of roster number N\n"
-                 "Prints one CSV row per run, oldest first: date, time, student, name, grade,\n"
-                 "level, seconds, outcome (ok, failed, timeout) and points.\n",
-                 qPrintable(program));
+void printUsage(FILE* stream, const QString& program) {
+    const QString text = QStringLiteral(
+        "usage: %1 PROGRAM_FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--student N]\n"
+        "       %1 --help\n"
+        "  PROGRAM_FOLDER  the program's folder; ../パスデータ.txt beside it names the\n"
+        "                  family's root, whose folder of the same name holds the results\n"
+        "  --from, --to    the first and last day of the runs to list (both included)\n"
+        "  --student N     only the runs of roster number N (1 to 9999)\n"
+        "Prints one CSV row per run, oldest first: 日付, 時刻, 番号, 名前, 学年, レベル,\n"
+        "タイム(秒), 結果 (ok, failed, timeout), 獲得ポイント (the points the board adds up,\n"
+        "with the ranking server's reference times when it answers) and 一覧の表示ポイント\n"
+        "(the points the board's run lists show). Says on standard error which reference\n"
+        "times were used.\n");
+    std::fputs(text.arg(program).toUtf8().constData(), stream);
 }
 
 void printError(const QString& program, const QString& message) {
@@ -40,16 +47,24 @@ int main(int argc, char** argv) {
         kavoret::tools::parseExportArguments(arguments);
     if (!options) {
         printError(program, options.error().message);
-        printUsage(program);
+        printUsage(stderr, program);
         return kExitUsage;
     }
-    kavoret::Result<QByteArray> csv =
-        kavoret::tools::exportResults(options.value(), QDate::currentDate());
-    if (!csv) {
-        printError(program, csv.error().message);
+    if (options.value().help) {
+        printUsage(stdout, program);
+        return 0;
+    }
+    // The program's own page reader, with its time-outs: a server that does not
+    // answer costs at most a few seconds, then the default reference times serve.
+    kavoret::CurlPageReader reader;
+    kavoret::Result<kavoret::tools::Exported> exported =
+        kavoret::tools::exportResults(options.value(), QDate::currentDate(), reader);
+    if (!exported) {
+        printError(program, exported.error().message);
         return kExitData;
     }
-    const QByteArray& bytes = csv.value();
+    printError(program, exported.value().referenceNote);
+    const QByteArray& bytes = exported.value().csv;
     if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
             static_cast<std::size_t>(bytes.size()) ||
         std::fflush(stdout) != 0) {

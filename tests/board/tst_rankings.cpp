@@ -30,11 +30,14 @@ private slots:
     void mergeSortTieRule_data();
     void mergeSortTieRule();
     void mergeSortOrdersManyKeys();
+    void mergeSortOrdersPairs();
     void bestTimeLines();
     void classKeepsWholeRosterRanks();
     void ranksFromHundredOnComeAfterTheOthers();
     void pointsSoFar();
     void todayPointsLeaveOutZeros();
+    void pointsOrderByBothFields_data();
+    void pointsOrderByBothFields();
     void studentLine_data();
     void studentLine();
 };
@@ -207,6 +210,67 @@ void tst_Rankings::todayPointsLeaveOutZeros() {
                                         QStringLiteral(" 2⑥あべ　　　 10/   10"),
                                         QStringLiteral(" 2⑥いとう　　 10/  100")}));
     QCOMPARE(ranked.studentLine, 0);
+}
+
+void tst_Rankings::pointsOrderByBothFields_data() {
+    // Students 1, 2, 3 ("あ", "い", "う": text order is number order), each
+    // with (today's points, points so far); the lines shown and their ranks.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<std::vector<int>>("today");
+    QTest::addColumn<std::vector<int>>("soFar");
+    QTest::addColumn<std::vector<int>>("shownStudents");
+    QTest::addColumn<std::vector<int>>("shownRanks");
+    const int soFarKind = static_cast<int>(RankingKind::PointsSoFar);
+    const int todayKind = static_cast<int>(RankingKind::PointsToday);
+    QTest::newRow("today: more today ranks above more so far")
+        << todayKind << std::vector<int>{10, 11, 9} << std::vector<int>{5000, 20, 0}
+        << std::vector<int>{2, 1, 3} << std::vector<int>{1, 2, 3};
+    QTest::newRow("today: equal today share the rank, so far over 1000")
+        << todayKind << std::vector<int>{10, 11, 10} << std::vector<int>{2000, 0, 0}
+        << std::vector<int>{2, 1, 3} << std::vector<int>{1, 2, 2};
+    QTest::newRow("today: so far over 100 000")
+        << todayKind << std::vector<int>{3, 4, 3} << std::vector<int>{250000, 120000, 100001}
+        << std::vector<int>{2, 1, 3} << std::vector<int>{1, 2, 2};
+    QTest::newRow("today: equal pairs share the rank")
+        << todayKind << std::vector<int>{7, 7, 8} << std::vector<int>{1500, 1500, 1500}
+        << std::vector<int>{3, 1, 2} << std::vector<int>{1, 2, 2};
+    QTest::newRow("so far: more so far ranks above more today")
+        << soFarKind << std::vector<int>{1001, 0, 0} << std::vector<int>{5, 6, 4}
+        << std::vector<int>{2, 1, 3} << std::vector<int>{1, 2, 3};
+    QTest::newRow("so far: over 100 000 and into the millions")
+        << soFarKind << std::vector<int>{0, 50, 0} << std::vector<int>{3000000, 2999999, 100001}
+        << std::vector<int>{1, 2, 3} << std::vector<int>{1, 2, 3};
+    QTest::newRow("so far: equal so far share the rank whatever today")
+        << soFarKind << std::vector<int>{0, 900, 5} << std::vector<int>{150000, 150000, 149999}
+        << std::vector<int>{1, 2, 3} << std::vector<int>{1, 1, 3};
+}
+
+void tst_Rankings::pointsOrderByBothFields() {
+    QFETCH(int, kind);
+    QFETCH(std::vector<int>, today);
+    QFETCH(std::vector<int>, soFar);
+    QFETCH(std::vector<int>, shownStudents);
+    QFETCH(std::vector<int>, shownRanks);
+    test::BoardTestState state;
+    const QString names[] = {QStringLiteral("あ"), QStringLiteral("い"), QStringLiteral("う")};
+    for (int student = 1; student <= 3; ++student) {
+        state.addStudent(student, names[student - 1], 5);
+        setPoints(state, 2, student, soFar[static_cast<std::size_t>(student - 1)],
+                  today[static_cast<std::size_t>(student - 1)]);
+    }
+    const RankedList ranked = RankingBuilder(*state).build(2, static_cast<RankingKind>(kind), kAll);
+    QCOMPARE(ranked.students, shownStudents);
+    QCOMPARE(ranked.ranks, shownRanks);
+}
+
+void tst_Rankings::mergeSortOrdersPairs() {
+    // The first field decides; the second only between equal first fields;
+    // equal pairs go right part first, as single keys do.
+    std::vector<RankKey> keys{{2, 1}, {1, 5}, {2, 0}, {1, 5}, {-3, 9}};
+    std::vector<int> students{1, 2, 3, 4, 5};
+    rankMergeSort(keys, students);
+    QCOMPARE(students, (std::vector<int>{5, 4, 2, 3, 1}));
+    QVERIFY(std::is_sorted(keys.begin(), keys.end()));
 }
 
 void tst_Rankings::studentLine_data() {

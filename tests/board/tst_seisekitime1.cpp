@@ -9,6 +9,7 @@
 #include "RecordingScreenFlow.h"
 #include "RecordingShell.h"
 #include "board/OverPractice.h"
+#include "board/UnlockKey.h"
 #include "board/seisekitime1.h"
 #include "frame/ItemFile.h"
 #include "frame/ProgramProfile.h"
@@ -52,6 +53,7 @@ private slots:
     void banShowsNoticeInsteadOfStartButton();
     void correctPasswordUnlocksForTheMonth();
     void wrongPasswordChangesNothing();
+    void malformedUnlockLineToldOncePerLogin();
     void gradeFilterLeavesOwnRunsForPointDisplay();
     void backButtonAndEnterKey();
 
@@ -306,8 +308,10 @@ void tst_seisekitime1::banShowsNoticeInsteadOfStartButton() {
 
 void tst_seisekitime1::correctPasswordUnlocksForTheMonth() {
     setTodayPoints(1, 300);
+    // The family's own key makes the password.
+    family_->writeText(board::kUnlockKeyFileName, QStringLiteral("00000000000000ff\n"));
     open();
-    const long long password = board::unlockPassword(kStudent, 2026, 12, 1, 801);
+    const long long password = board::unlockPassword(kStudent, 2026, 12, 1, 801, 0xff);
     dialogs_->answers.append(QString::number(password));
     QTest::mouseDClick(control<QLineEdit>(QStringLiteral("Text1_1")), Qt::LeftButton);
     QCOMPARE(dialogs_->prompts.size(), 1);
@@ -357,6 +361,19 @@ void tst_seisekitime1::wrongPasswordChangesNothing() {
     QVERIFY(!control<QPushButton>(QStringLiteral("Command4_1"))->isVisible());
     QCOMPARE(family_->readBytes(QStringLiteral("abc1/やりすぎ禁止解除12.csv")), before);
     QVERIFY(QFileInfo::exists(file));
+}
+
+void tst_seisekitime1::malformedUnlockLineToldOncePerLogin() {
+    family_->writeText(QStringLiteral("abc1/やりすぎ禁止解除12.csv"),
+                       QStringLiteral("\"0\",\"\"\n\"2\",\"\"\n"));
+    open();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    const QString& message = dialogs_->messages[0].text;
+    QVERIFY2(message.contains(family_->dataFolder() + QStringLiteral("やりすぎ禁止解除12.csv")) &&
+                 message.contains(QStringLiteral("2 行目")),
+             qPrintable(message));
+    board_->Form_Activate();
+    QCOMPARE(dialogs_->messages.size(), 1);
 }
 
 void tst_seisekitime1::gradeFilterLeavesOwnRunsForPointDisplay() {

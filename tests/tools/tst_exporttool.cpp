@@ -1,17 +1,34 @@
 #include "ExportFamily.h"
+#include "LoopbackRankingServer.h"
 #include "roster/Roster.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavoret;
+
+namespace {
+
+const QByteArray kHeader =
+    QStringLiteral("日付,時刻,番号,名前,学年,レベル,タイム(秒),結果,獲得ポイント,"
+                   "一覧の表示ポイント\r\n")
+        .toUtf8();
+
+} // namespace
 
 class tst_ExportTool : public QObject {
     Q_OBJECT
 private slots:
     void printsTheCsv();
     void filtersOnTheCommandLine();
+    void followsARootElsewhere();
+    void referenceTimesFromTheServer_data();
+    void referenceTimesFromTheServer();
     void badFolderFails();
+    void help();
     void badArgumentsGiveUsage_data();
     void badArgumentsGiveUsage();
 
@@ -29,6 +46,11 @@ private:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
     }
+    static QString offlineNote(const test::FamilyFixture& family) {
+        return QStringLiteral("kavoret-export: 基準タイム: 既定値（%1ランキングサーバー.txt "
+                              "がないのでオフライン）\n")
+            .arg(family.root());
+    }
 };
 
 void tst_ExportTool::printsTheCsv() {
@@ -37,15 +59,14 @@ void tst_ExportTool::printsTheCsv() {
     family.addRun(QDate(2026, 12, 2), QTime(15, 0, 0), 2, 2, 99999);
     family.addTornRecord();
     const Run result = run({family.programFolder()});
-    QCOMPARE(result.err, QString());
+    QCOMPARE(result.err, offlineNote(family));
     QCOMPARE(result.exitCode, 0);
     // The grade follows today's school year, as the program shows it.
     const int schoolYear = roster::schoolYearFor(QDate::currentDate(), 4);
     const QByteArray expected =
-        QByteArray("\xEF\xBB\xBF") +
-        "date,time,student,name,grade,level,seconds,outcome,points\r\n" +
-        QStringLiteral("2026-12-01,09:05:30,1,\"田中, ゆい\",%1,1,25,ok,5\r\n"
-                       "2026-12-02,15:00:00,2,\"山田\"\"太郎\"\"\",%2,2,,timeout,0\r\n")
+        QByteArray("\xEF\xBB\xBF") + kHeader +
+        QStringLiteral("2026-12-01,09:05:30,1,\"田中, ゆい\",%1,1,25,ok,15,5\r\n"
+                       "2026-12-02,15:00:00,2,\"山田\"\"太郎\"\"\",%2,2,,timeout,0,0\r\n")
             .arg(roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, 2019)),
                  roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, 2011)))
             .toUtf8();
@@ -71,6 +92,69 @@ void tst_ExportTool::filtersOnTheCommandLine() {
     QCOMPARE(days, QStringList({QStringLiteral("2026-12-02"), QStringLiteral("2026-12-03")}));
 }
 
+void tst_ExportTool::followsARootElsewhere() {
+    // The family on a shared folder; this computer's program folder holds no
+    // results, and its path file names the shared root.
+    test::ExportFamily family;
+    family.addRun(QDate(2026, 12, 1), QTime(9, 0), 4, 2, 30);
+    QTemporaryDir local;
+    QVERIFY(QDir(local.path()).mkdir(QStringLiteral("abc1")));
+    QFile pathFile(local.path() + QStringLiteral("/パスデータ.txt"));
+    QVERIFY(pathFile.open(QIODevice::WriteOnly));
+    pathFile.write(family.readBytes(QStringLiteral("パスデータ.txt")));
+    pathFile.close();
+    family.remove(QStringLiteral("パスデータ.txt"));
+
+    const Run result = run({local.path() + QStringLiteral("/abc1")});
+    QCOMPARE(result.err, offlineNote(family));
+    QCOMPARE(result.exitCode, 0);
+    const int schoolYear = roster::schoolYearFor(QDate::currentDate(), 4);
+    QCOMPARE(result.out,
+             QByteArray("\xEF\xBB\xBF") + kHeader +
+                 QStringLiteral("2026-12-01,09:00:00,4,あべ,%1,2,30,ok,12,5\r\n")
+                     .arg(roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, 2004)))
+                     .toUtf8());
+}
+
+void tst_ExportTool::referenceTimesFromTheServer_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("earned"); // of the one run
+    QTest::addColumn<QString>("note");
+    QTest::newRow("answered: the server's 25 s")
+        << 200 << QByteArray("10") << QStringLiteral("の番組情報から\n");
+    QTest::newRow("an error: the default 50 s")
+        << 500 << QByteArray("15") << QStringLiteral("既定値（ランキングサーバー ");
+}
+
+void tst_ExportTool::referenceTimesFromTheServer() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, earned);
+    QFETCH(QString, note);
+    test::LoopbackRankingServer server;
+    QVERIFY(server.isRunning());
+    test::LoopbackRankingServer::Page page;
+    page.body = "x_a_b_25_";
+    page.status = status;
+    server.setPage(QStringLiteral("/benkyouRanking/BenkyouSoftInfoHyouji.php"), QString(), page);
+    test::ExportFamily family;
+    family.writeText(QStringLiteral("ランキングサーバー.txt"), server.address() + u'\n');
+    family.addRun(QDate(2026, 12, 1), QTime(9, 0), 4, 1, 25);
+
+    const Run result = run({family.programFolder()});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.startsWith(QStringLiteral("kavoret-export: 基準タイム: ")) &&
+                 result.err.contains(server.address()) && result.err.contains(note),
+             qPrintable(result.err));
+    // The program information of this program was asked for, once.
+    const auto requests =
+        server.requestsFor(QStringLiteral("/benkyouRanking/BenkyouSoftInfoHyouji.php"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].rawQuery, QStringLiteral("SoftNo=801"));
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 3); // header, the run, nothing after the last line end
+    QCOMPARE(lines[1].split(',')[8], earned);
+}
+
 void tst_ExportTool::badFolderFails() {
     test::ExportFamily family;
     const QString missing = family.root() + QStringLiteral("いない");
@@ -88,13 +172,30 @@ void tst_ExportTool::badFolderFails() {
              qPrintable(noRoster.err));
 }
 
+void tst_ExportTool::help() {
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.startsWith(QStringLiteral("usage: kavoret-export PROGRAM_FOLDER")),
+             qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("獲得ポイント")), qPrintable(out));
+}
+
 void tst_ExportTool::badArgumentsGiveUsage_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("none") << QStringList{} << QStringLiteral("DATA_FOLDER is missing");
+    QTest::newRow("none") << QStringList{} << QStringLiteral("PROGRAM_FOLDER is missing");
     QTest::newRow("bad date") << QStringList{QStringLiteral("x"), QStringLiteral("--from"),
                                              QStringLiteral("12/01/2026")}
                               << QStringLiteral("\"12/01/2026\"");
+    QTest::newRow("from after to")
+        << QStringList{QStringLiteral("x"), QStringLiteral("--from"), QStringLiteral("2026-12-05"),
+                       QStringLiteral("--to"), QStringLiteral("2026-12-01")}
+        << QStringLiteral("--from 2026-12-05 is after --to 2026-12-01");
+    QTest::newRow("student 0") << QStringList{QStringLiteral("x"), QStringLiteral("--student"),
+                                              QStringLiteral("0")}
+                               << QStringLiteral("roster number from 1 to 9999, not \"0\"");
 }
 
 void tst_ExportTool::badArgumentsGiveUsage() {
@@ -104,7 +205,7 @@ void tst_ExportTool::badArgumentsGiveUsage() {
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(result.err.contains(problem), qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("usage: kavoret-export DATA_FOLDER")),
+    QVERIFY2(result.err.contains(QStringLiteral("usage: kavoret-export PROGRAM_FOLDER")),
              qPrintable(result.err));
 }
 

@@ -1,8 +1,18 @@
 #include "ExportFamily.h"
+#include "FakePageReader.h"
+#include "criteria/CriteriaTable.h"
+#include "ranking/PageParsers.h"
+#include "results/Aggregation.h"
+#include "results/LoadedResults.h"
+#include "results/ResultsFile.h"
 #include "tools/ResultsExport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <map>
+#include <memory>
 
 using namespace kavoret;
 using namespace kavoret::tools;
@@ -24,7 +34,7 @@ void addRuns(test::ExportFamily& family) {
 
 QByteArray csv(const QStringList& rows) {
     QByteArray bytes("\xEF\xBB\xBF");
-    bytes += "date,time,student,name,grade,level,seconds,outcome,points\r\n";
+    bytes += exportHeader().toUtf8() + "\r\n";
     for (const QString& row : rows)
         bytes += row.toUtf8() + "\r\n";
     return bytes;
@@ -56,6 +66,19 @@ QStringList filesUnder(const QString& folder) {
     return files;
 }
 
+// The export of a family without a ranking server.
+Result<Exported> exportOffline(const ExportOptions& options) {
+    test::FakePageReader reader;
+    Result<Exported> exported = exportResults(options, kToday, reader);
+    if (!reader.reads.isEmpty())
+        return Error{QStringLiteral("read a page offline: %1").arg(reader.reads.join(u' '))};
+    return exported;
+}
+
+const QString kServer = QStringLiteral("http://127.0.0.1:9");
+const QString kInfoAddress =
+    QStringLiteral("http://127.0.0.1:9/benkyouRanking/BenkyouSoftInfoHyouji.php?SoftNo=801");
+
 } // namespace
 
 class tst_ResultsExport : public QObject {
@@ -63,6 +86,9 @@ class tst_ResultsExport : public QObject {
 private slots:
     void csvFields_data();
     void csvFields();
+    void textCellsStayText_data();
+    void textCellsStayText();
+    void header();
     void outcomes_data();
     void outcomes();
     void arguments_data();
@@ -73,6 +99,10 @@ private slots:
     void filters_data();
     void filters();
     void noResultsYet();
+    void referenceTimes_data();
+    void referenceTimes();
+    void earnedPointsAddUpToTheCounters();
+    void rootElsewhere();
     void badFamily_data();
     void badFamily();
 };
@@ -96,6 +126,36 @@ void tst_ResultsExport::csvFields() {
     QCOMPARE(csvField(text), field);
 }
 
+void tst_ResultsExport::textCellsStayText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << QStringLiteral("あべ") << QStringLiteral("あべ");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("equals") << QStringLiteral("=1+2") << QStringLiteral("\"'=1+2\"");
+    QTest::newRow("plus") << QStringLiteral("+81 3") << QStringLiteral("\"'+81 3\"");
+    QTest::newRow("minus") << QStringLiteral("-5") << QStringLiteral("\"'-5\"");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("\"'@SUM(A1)\"");
+    QTest::newRow("tab") << QStringLiteral("\tx") << QStringLiteral("\"'\tx\"");
+    QTest::newRow("NUL") << QString(QChar(0)) + u'x'
+                         << QStringLiteral("\"'") + QChar(0) + QStringLiteral("x\"");
+    QTest::newRow("formula with quotes and a comma")
+        << QStringLiteral("=HYPERLINK(\"a\",1)") << QStringLiteral("\"'=HYPERLINK(\"\"a\"\",1)\"");
+    QTest::newRow("equals later stays") << QStringLiteral("a=b") << QStringLiteral("a=b");
+    QTest::newRow("full-width equals stays") << QStringLiteral("＝1") << QStringLiteral("＝1");
+    QTest::newRow("comma still quoted") << QStringLiteral("a,b") << QStringLiteral("\"a,b\"");
+}
+
+void tst_ResultsExport::textCellsStayText() {
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(csvTextField(text), field);
+}
+
+void tst_ResultsExport::header() {
+    QCOMPARE(exportHeader(), QStringLiteral("日付,時刻,番号,名前,学年,レベル,タイム(秒),結果,"
+                                            "獲得ポイント,一覧の表示ポイント"));
+}
+
 void tst_ResultsExport::outcomes_data() {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("outcome");
@@ -104,6 +164,9 @@ void tst_ResultsExport::outcomes_data() {
     QTest::newRow("no valid time") << 5000 << QStringLiteral("failed");
     QTest::newRow("failed") << 99998 << QStringLiteral("failed");
     QTest::newRow("time limit reached") << 99999 << QStringLiteral("timeout");
+    QTest::newRow("zero") << 0 << QStringLiteral("ok");
+    QTest::newRow("negative") << -1 << QStringLiteral("failed");
+    QTest::newRow("most negative") << -2147483647 - 1 << QStringLiteral("failed");
 }
 
 void tst_ResultsExport::outcomes() {
@@ -123,9 +186,14 @@ void tst_ResultsExport::arguments_data() {
     QTest::newRow("everything")
         << QStringList{QStringLiteral("--from"),    QStringLiteral("2026-04-01"),
                        QStringLiteral("/d/abc1"),   QStringLiteral("--student"),
-                       QStringLiteral("0"),         QStringLiteral("--to"),
+                       QStringLiteral("1"),         QStringLiteral("--to"),
                        QStringLiteral("2027-03-31")}
-        << QStringLiteral("/d/abc1") << QDate(2026, 4, 1) << QDate(2027, 3, 31) << 0;
+        << QStringLiteral("/d/abc1") << QDate(2026, 4, 1) << QDate(2027, 3, 31) << 1;
+    QTest::newRow("one day") << QStringList{QStringLiteral("d"), QStringLiteral("--from"),
+                                            QStringLiteral("2026-12-03"), QStringLiteral("--to"),
+                                            QStringLiteral("2026-12-03")}
+                             << QStringLiteral("d") << QDate(2026, 12, 3) << QDate(2026, 12, 3)
+                             << -1;
     QTest::newRow("highest roster number")
         << QStringList{QStringLiteral("d"), QStringLiteral("--student"), QStringLiteral("9999")}
         << QStringLiteral("d") << QDate() << QDate() << 9999;
@@ -139,7 +207,8 @@ void tst_ResultsExport::arguments() {
     QFETCH(int, student);
     Result<ExportOptions> options = parseExportArguments(arguments);
     QVERIFY2(options.ok(), options.ok() ? "" : qPrintable(options.error().message));
-    QCOMPARE(options.value().dataFolder, folder);
+    QVERIFY(!options.value().help);
+    QCOMPARE(options.value().programFolder, folder);
     QCOMPARE(options.value().from.value_or(QDate()), from);
     QCOMPARE(options.value().to.value_or(QDate()), to);
     QCOMPARE(options.value().student.value_or(-1), student);
@@ -148,7 +217,7 @@ void tst_ResultsExport::arguments() {
 void tst_ResultsExport::badArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("nothing") << QStringList{} << QStringLiteral("DATA_FOLDER is missing");
+    QTest::newRow("nothing") << QStringList{} << QStringLiteral("PROGRAM_FOLDER is missing");
     QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
                                  << QStringLiteral("\"b\"");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("a"), QStringLiteral("--level")}
@@ -163,7 +232,14 @@ void tst_ResultsExport::badArguments_data() {
                                  << QStringLiteral("YYYY-MM-DD");
     QTest::newRow("student beyond the roster")
         << QStringList{QStringLiteral("a"), QStringLiteral("--student"), QStringLiteral("10000")}
-        << QStringLiteral("0 to 9999");
+        << QStringLiteral("1 to 9999");
+    QTest::newRow("student 0") << QStringList{QStringLiteral("a"), QStringLiteral("--student"),
+                                              QStringLiteral("0")}
+                               << QStringLiteral("1 to 9999, not \"0\"");
+    QTest::newRow("from after to")
+        << QStringList{QStringLiteral("a"), QStringLiteral("--to"), QStringLiteral("2026-12-02"),
+                       QStringLiteral("--from"), QStringLiteral("2026-12-04")}
+        << QStringLiteral("--from 2026-12-04 is after --to 2026-12-02");
     QTest::newRow("student not a number")
         << QStringList{QStringLiteral("a"), QStringLiteral("--student"), QStringLiteral("x1")}
         << QStringLiteral("\"x1\"");
@@ -175,6 +251,12 @@ void tst_ResultsExport::badArguments() {
     Result<ExportOptions> options = parseExportArguments(arguments);
     QVERIFY(!options.ok());
     QVERIFY2(options.error().message.contains(problem), qPrintable(options.error().message));
+
+    // --help wins over anything else on the line.
+    Result<ExportOptions> help =
+        parseExportArguments(arguments + QStringList{QStringLiteral("--help")});
+    QVERIFY(help.ok());
+    QVERIFY(help.value().help);
 }
 
 void tst_ResultsExport::everyKeptRunOneRowNewestLast() {
@@ -182,17 +264,18 @@ void tst_ResultsExport::everyKeptRunOneRowNewestLast() {
     addRuns(family);
     family.addTornRecord();
     const QStringList before = filesUnder(family.root());
-    Result<QByteArray> exported = exportResults({family.programFolder(), {}, {}, {}}, kToday);
+    Result<Exported> exported = exportOffline({family.programFolder(), {}, {}, {}});
     QVERIFY2(exported.ok(), exported.ok() ? "" : qPrintable(exported.error().message));
     // Names in quotes where they hold a comma, quotes or a line break; the
     // withdrawn student is still named; a number without a roster entry has
-    // no name and no grade. Points from the target times 30 and 45.
-    QCOMPARE(exported.value(),
-             csv({QStringLiteral("2026-12-01,09:05:30,1,\"田中, ゆい\",小1,1,25,ok,5"),
-                  QStringLiteral("2026-12-02,15:00:00,2,\"山田\"\"太郎\"\"\",中3,2,,timeout,0"),
-                  QStringLiteral("2026-12-03,10:00:00,3,\"森\r\nゆうと\",小3,3,,failed,0"),
-                  QStringLiteral("2026-12-04,23:59:59,4,あべ,大+,4,50,ok,4"),
-                  QStringLiteral("2026-12-05,00:00:01,50,,,1,20,ok,6")}));
+    // no name and no grade. Earned points against the default reference time
+    // 50 (25 s: 15, 50 s: 10, 20 s: 15); list points from the target times.
+    QCOMPARE(exported.value().csv,
+             csv({QStringLiteral("2026-12-01,09:05:30,1,\"田中, ゆい\",小1,1,25,ok,15,5"),
+                  QStringLiteral("2026-12-02,15:00:00,2,\"山田\"\"太郎\"\"\",中3,2,,timeout,0,0"),
+                  QStringLiteral("2026-12-03,10:00:00,3,\"森\r\nゆうと\",小3,3,,failed,0,0"),
+                  QStringLiteral("2026-12-04,23:59:59,4,あべ,大+,4,50,ok,10,4"),
+                  QStringLiteral("2026-12-05,00:00:01,50,,,1,20,ok,15,6")}));
     // Nothing written: not even the home-use switch the program creates.
     QCOMPARE(filesUnder(family.root()), before);
 }
@@ -210,8 +293,7 @@ void tst_ResultsExport::filters_data() {
     QTest::newRow("one student") << QDate() << QDate() << 3 << QList<int>{3};
     QTest::newRow("one student outside the days")
         << QDate(2026, 12, 4) << QDate() << 3 << QList<int>{};
-    QTest::newRow("from after to")
-        << QDate(2026, 12, 4) << QDate(2026, 12, 2) << -1 << QList<int>{};
+    QTest::newRow("one day") << QDate(2026, 12, 3) << QDate(2026, 12, 3) << -1 << QList<int>{3};
 }
 
 void tst_ResultsExport::filters() {
@@ -228,16 +310,132 @@ void tst_ResultsExport::filters() {
         options.to = to;
     if (student >= 0)
         options.student = student;
-    Result<QByteArray> exported = exportResults(options, kToday);
+    Result<Exported> exported = exportOffline(options);
     QVERIFY(exported.ok());
-    QCOMPARE(studentsOf(exported.value()), students);
+    QCOMPARE(studentsOf(exported.value().csv), students);
 }
 
 void tst_ResultsExport::noResultsYet() {
     test::ExportFamily family;
-    Result<QByteArray> exported = exportResults({family.programFolder(), {}, {}, {}}, kToday);
+    Result<Exported> exported = exportOffline({family.programFolder(), {}, {}, {}});
     QVERIFY(exported.ok());
-    QCOMPARE(exported.value(), csv({}));
+    QCOMPARE(exported.value().csv, csv({}));
+}
+
+void tst_ResultsExport::referenceTimes_data() {
+    QTest::addColumn<QString>("serverFile"); // empty: none
+    QTest::addColumn<QString>("page");       // the program information answered, empty: none
+    QTest::addColumn<QList<int>>("earned");  // of the runs of students 50 and 4
+    QTest::addColumn<QString>("note");
+    QTest::newRow("offline: the default 50")
+        << QString() << QString() << QList<int>{15, 10} << QStringLiteral("既定値（");
+    QTest::newRow("the server's times")
+        << kServer + u'\n' << QStringLiteral("x_a_b_25_35_40_100_") << QList<int>{10, 15}
+        << QStringLiteral("ランキングサーバー http://127.0.0.1:9 の番組情報から");
+    QTest::newRow("a server that does not answer: the default")
+        << kServer + QStringLiteral("/\n") << QString() << QList<int>{15, 10}
+        << QStringLiteral("既定値（ランキングサーバー http://127.0.0.1:9 が答えません）");
+}
+
+void tst_ResultsExport::referenceTimes() {
+    QFETCH(QString, serverFile);
+    QFETCH(QString, page);
+    QFETCH(QList<int>, earned);
+    QFETCH(QString, note);
+    test::ExportFamily family;
+    family.addRun(QDate(2026, 12, 1), QTime(9, 0), 50, 1, 25);
+    family.addRun(QDate(2026, 12, 1), QTime(9, 1), 4, 4, 50);
+    if (!serverFile.isEmpty())
+        family.writeText(QStringLiteral("ランキングサーバー.txt"), serverFile);
+    test::FakePageReader reader;
+    if (!page.isEmpty())
+        reader.pages.insert(kInfoAddress, page);
+    Result<Exported> exported = exportResults({family.programFolder(), {}, {}, {}}, kToday, reader);
+    QVERIFY2(exported.ok(), exported.ok() ? "" : qPrintable(exported.error().message));
+    QVERIFY2(exported.value().referenceNote.contains(note),
+             qPrintable(exported.value().referenceNote));
+    QCOMPARE(reader.reads, serverFile.isEmpty() ? QStringList() : QStringList{kInfoAddress});
+    QList<int> points;
+    for (const QByteArray& line : exported.value().csv.split('\n'))
+        if (line.startsWith("2026-"))
+            points.append(line.split(',')[8].toInt());
+    QCOMPARE(points, earned);
+}
+
+void tst_ResultsExport::earnedPointsAddUpToTheCounters() {
+    test::ExportFamily family;
+    // Rates 1, 1.5, 0.7 and 1 on levels 1 to 4.
+    family.writeText(
+        QStringLiteral("abc1/タイム回数データ.txt"),
+        QStringLiteral("\"目標Time\",\"最低Time\",\"ｸﾘｱﾎﾟｲﾝﾄ\",\"ｸﾘｱ回数\",\"ﾎﾟｲﾝﾄ倍率\","
+                       "\"禁回\",\"禁点\",\"判期間\",\"禁期間\",,,\n"
+                       "30,60,100,5,1,0,200,30,1,,,\n"
+                       "35,70,100,5,1.5,0,200,30,1,,,\n"
+                       "40,80,100,5,0.7,0,200,30,1,,,\n"
+                       "45,90,100,5,1,0,200,30,1,,,\n"));
+    const int times[] = {3, 12, 25, 31, 44, 60, 99, 140, 250, 4999, 5000, 99998, 99999, -7};
+    int day = 1;
+    for (int seconds : times) {
+        for (int level = 1; level <= 4; ++level) {
+            family.addRun(QDate(2026, 11, day % 28 + 1), QTime(10, level), 4, level, seconds);
+            family.addRun(QDate(2026, 11, day % 28 + 1), QTime(11, level), 50, level, seconds + 1);
+        }
+        ++day;
+    }
+    test::FakePageReader reader;
+    family.writeText(QStringLiteral("ランキングサーバー.txt"), kServer + u'\n');
+    reader.pages.insert(kInfoAddress, QStringLiteral("x_a_b_20_0_45.5_130_"));
+    Result<Exported> exported = exportResults({family.programFolder(), {}, {}, {}}, kToday, reader);
+    QVERIFY2(exported.ok(), exported.ok() ? "" : qPrintable(exported.error().message));
+    std::map<std::pair<int, int>, long long> sums; // (level, student) -> earned points
+    for (const QByteArray& line : exported.value().csv.split('\n')) {
+        if (!line.startsWith("2026-"))
+            continue;
+        const QList<QByteArray> fields = line.split(',');
+        sums[{fields[5].toInt(), fields[2].toInt()}] += fields[8].toInt();
+    }
+
+    // The board's counters over the same file, with the same reference times.
+    auto loaded = std::make_unique<ResultsState>();
+    results::fillLoadedResults(
+        *loaded, results::decodeRecords(family.readBytes(test::ExportFamily::resultsFile())));
+    CriteriaState criteria;
+    QVERIFY(criteria::loadCriteria(criteria, family.dataFolder() + criteria::kCriteriaFileName));
+    auto server = std::make_unique<ServerLevelState>();
+    ranking::applyProgramInfo(QStringLiteral("x_a_b_20_0_45.5_130_"), *server);
+    auto counters = std::make_unique<AggregateState>();
+    results::resetAggregates(*counters);
+    results::aggregateRuns(*counters, loaded->loadedRecords, criteria, server->referenceTimes,
+                           serialDay(kToday));
+    QCOMPARE(sums.size(), std::size_t{8});
+    for (const auto& [key, sum] : sums)
+        QCOMPARE(sum, static_cast<long long>(counters->pointTotals.at(key.first, key.second)));
+}
+
+void tst_ResultsExport::rootElsewhere() {
+    // The family's root on a "server"; the program folder on this computer,
+    // its path file naming that root, with no results of its own.
+    test::ExportFamily family;
+    family.addRun(QDate(2026, 12, 1), QTime(9, 0), 4, 2, 30);
+    QTemporaryDir local;
+    QVERIFY(QDir(local.path()).mkdir(QStringLiteral("abc1")));
+    QFile pathFile(local.path() + QStringLiteral("/パスデータ.txt"));
+    QVERIFY(pathFile.open(QIODevice::WriteOnly));
+    pathFile.write(family.readBytes(QStringLiteral("パスデータ.txt")));
+    pathFile.close();
+    family.remove(QStringLiteral("パスデータ.txt")); // only the local one names the root
+
+    Result<Exported> exported = exportOffline({local.path() + QStringLiteral("/abc1"), {}, {}, {}});
+    QVERIFY2(exported.ok(), exported.ok() ? "" : qPrintable(exported.error().message));
+    QCOMPARE(exported.value().csv,
+             csv({QStringLiteral("2026-12-01,09:00:00,4,あべ,大+,2,30,ok,12,5")}));
+
+    // A root whose folder of that name is missing is named, not taken for no runs.
+    QVERIFY(QDir(local.path()).mkdir(QStringLiteral("xyz9")));
+    Result<Exported> missing = exportOffline({local.path() + QStringLiteral("/xyz9"), {}, {}, {}});
+    QVERIFY(!missing.ok());
+    QVERIFY2(missing.error().message.contains(family.root() + QStringLiteral("xyz9/")),
+             qPrintable(missing.error().message));
 }
 
 void tst_ResultsExport::badFamily_data() {
@@ -245,7 +443,7 @@ void tst_ResultsExport::badFamily_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("named"); // relative to the root
     QTest::addColumn<QString>("problem");
-    QTest::newRow("no data folder")
+    QTest::newRow("no program folder")
         << QString() << QString() << QStringLiteral("nothing") << QStringLiteral("がありません");
     QTest::newRow("no path file") << QStringLiteral("パスデータ.txt") << QStringLiteral("-")
                                   << QStringLiteral("パスデータ.txt")
@@ -267,6 +465,9 @@ void tst_ResultsExport::badFamily_data() {
     QTest::newRow("results file is a folder")
         << QStringLiteral("abc1/成績累積データ.dat/x") << QStringLiteral("x\n")
         << QStringLiteral("abc1/成績累積データ.dat") << QStringLiteral("フォルダ");
+    QTest::newRow("ranking server file not CP932")
+        << QStringLiteral("ランキングサーバー.txt") << QStringLiteral("bytes")
+        << QStringLiteral("ランキングサーバー.txt") << QStringLiteral("CP932");
 }
 
 void tst_ResultsExport::badFamily() {
@@ -286,7 +487,7 @@ void tst_ResultsExport::badFamily() {
         family.writeText(file, content);
     }
     const QString folder = file.isEmpty() ? family.root() + named : family.programFolder();
-    Result<QByteArray> exported = exportResults({folder, {}, {}, {}}, kToday);
+    Result<Exported> exported = exportOffline({folder, {}, {}, {}});
     QVERIFY(!exported.ok());
     const QString message = exported.error().message;
     QVERIFY2(message.contains(family.root() + named), qPrintable(message));
