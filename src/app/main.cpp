@@ -8,6 +8,7 @@
 #include "platform/LazySoundOutput.h"
 #include "platform/LazyWebViewFactory.h"
 #include "platform/LockFileInstanceGuard.h"
+#include "platform/ModuleNoticeBox.h"
 #include "platform/MtRandom.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtSheetPrinter.h"
@@ -50,18 +51,22 @@ int main(int argc, char* argv[]) {
     kavoret::LockFileInstanceGuard instanceGuard(programFolder);
     // The sound, network and web view adapters live in modules beside the
     // program, loaded when first used: their libraries stay out of the start-up.
-    kavoret::LazySoundOutput soundOutput(programFolder + QStringLiteral("/" KAVORET_SOUND_MODULE));
+    // A module missing from the folder, or of another build (the folder was
+    // updated while this program ran), is said on screen and not loaded.
+    kavoret::ModuleNoticeBox moduleNotices(dialogs, QStringLiteral("Kavoret"));
+    kavoret::LazySoundOutput soundOutput(programFolder + QStringLiteral("/" KAVORET_SOUND_MODULE),
+                                         moduleNotices.notice());
     kavoret::X11KeyboardState keyboard;
     const QString networkModule = programFolder + QStringLiteral("/" KAVORET_NETWORK_MODULE);
-    kavoret::LazyPageReader httpPageReader(networkModule);
+    kavoret::LazyPageReader httpPageReader(networkModule, moduleNotices.notice());
     // One reader for every screen, so a ranking server found down by one screen
     // is not waited for again by the next.
     kavoret::FailFastPageReader pageReader(httpPageReader, clock);
     // The ranking server's adapters live as long as the program, so that a
     // request sent just before a screen closes still goes out.
-    kavoret::LazyRequestSender requestSender(networkModule);
-    kavoret::LazyWebViewFactory webViews(programFolder +
-                                         QStringLiteral("/" KAVORET_WEBVIEW_MODULE));
+    kavoret::LazyRequestSender requestSender(networkModule, moduleNotices.notice());
+    kavoret::LazyWebViewFactory webViews(programFolder + QStringLiteral("/" KAVORET_WEBVIEW_MODULE),
+                                         moduleNotices.notice());
     kavoret::QtShell shell;
     kavoret::QtSheetPrinter sheetPrinter;
     kavoret::EventLoopWait resultsWait;

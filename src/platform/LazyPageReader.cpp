@@ -4,8 +4,8 @@
 
 namespace kavoret {
 
-LazyPageReader::LazyPageReader(QString modulePath)
-    : real_(std::move(modulePath), "kavoret_make_page_reader") {}
+LazyPageReader::LazyPageReader(QString modulePath, ModuleNotice notice)
+    : real_(std::move(modulePath), "kavoret_make_page_reader", std::move(notice)) {}
 
 QString LazyPageReader::read(const QString& url) {
     return fetch(url).text;

@@ -11,7 +11,8 @@ namespace kavoret {
 // failure and loadError() says why.
 class LazyPageReader final : public PageReader {
 public:
-    explicit LazyPageReader(QString modulePath);
+    // notice, when given, is told once when the module cannot be used.
+    explicit LazyPageReader(QString modulePath, ModuleNotice notice = {});
 
     QString read(const QString& url) override;
     PageRead fetch(const QString& url) override;

@@ -4,8 +4,8 @@
 
 namespace kavoret {
 
-LazyRequestSender::LazyRequestSender(QString modulePath)
-    : real_(std::move(modulePath), "kavoret_make_request_sender") {}
+LazyRequestSender::LazyRequestSender(QString modulePath, ModuleNotice notice)
+    : real_(std::move(modulePath), "kavoret_make_request_sender", std::move(notice)) {}
 
 void LazyRequestSender::send(const QString& url) {
     const bool tried = !real_.loadError().isEmpty();

@@ -10,7 +10,8 @@ namespace kavoret {
 // loadError() says why.
 class LazyRequestSender final : public RequestSender {
 public:
-    explicit LazyRequestSender(QString modulePath);
+    // notice, when given, is told once when the module cannot be used.
+    explicit LazyRequestSender(QString modulePath, ModuleNotice notice = {});
 
     void send(const QString& url) override;
 

@@ -2,8 +2,8 @@
 
 namespace kavoret {
 
-LazySoundOutput::LazySoundOutput(QString modulePath)
-    : real_(std::move(modulePath), "kavoret_make_sound_output") {}
+LazySoundOutput::LazySoundOutput(QString modulePath, ModuleNotice notice)
+    : real_(std::move(modulePath), "kavoret_make_sound_output", std::move(notice)) {}
 
 int LazySoundOutput::play(const QString& path) {
     if (SoundOutput* real = real_.get())

@@ -13,7 +13,8 @@ public:
     // ELIBACC: a needed shared library cannot be accessed.
     static constexpr int kModuleMissing = 79;
 
-    explicit LazySoundOutput(QString modulePath);
+    // notice, when given, is told once when the module cannot be used.
+    explicit LazySoundOutput(QString modulePath, ModuleNotice notice = {});
 
     int play(const QString& path) override;
     QString errorText(int code) const override;

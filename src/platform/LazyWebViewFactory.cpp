@@ -21,8 +21,8 @@ public:
 
 } // namespace
 
-LazyWebViewFactory::LazyWebViewFactory(QString modulePath)
-    : real_(std::move(modulePath), "kavoret_make_web_view_factory") {}
+LazyWebViewFactory::LazyWebViewFactory(QString modulePath, ModuleNotice notice)
+    : real_(std::move(modulePath), "kavoret_make_web_view_factory", std::move(notice)) {}
 
 // The module stays loaded for the life of the process: views made by it may
 // outlive this factory inside their windows.

@@ -13,7 +13,8 @@ namespace kavoret {
 // cannot be loaded, every view is a plain panel that says why.
 class LazyWebViewFactory final : public WebViewFactory {
 public:
-    explicit LazyWebViewFactory(QString modulePath);
+    // notice, when given, is told once when the module cannot be used.
+    explicit LazyWebViewFactory(QString modulePath, ModuleNotice notice = {});
     ~LazyWebViewFactory() override;
 
     WebView* create(QWidget* parent, const QString& objectName) override;
