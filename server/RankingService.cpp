@@ -6,6 +6,7 @@
 #include "ranking/RankingContract.h"
 
 #include <QRegularExpression>
+#include <QTime>
 #include <limits>
 #include <set>
 
@@ -135,6 +136,8 @@ Reply RankingService::upload(ParameterReader& parameters) {
     upload.bestTime = parameters.whole("KirokuTime", 0, kMaxFigure);
     if (!parameters.ok())
         return refused(400, parameters.problem());
+    upload.receivedAt = today_().toString(QStringLiteral("yyyy-MM-dd")) +
+                        QTime::currentTime().toString(QStringLiteral(" HH:mm:ss"));
     if (Status done = store_.upload(upload); !done)
         return failed(done.error());
     return answer(pages::stored(), kText);

@@ -1,5 +1,9 @@
 #include "SqlStore.h"
 
+#include "frame/LevelStudentTable.h"
+
+#include <algorithm>
+
 namespace kavoret::server {
 
 namespace {
@@ -124,6 +128,25 @@ const char* const kSelectSchoolPasses =
     " GROUP BY p.student, s.student_name, p.soft, p.level"
     " ORDER BY p.soft, p.level, MIN(p.passed_date), p.student";
 
+// The school page's tables: a row per student, program, level, place and
+// server day, with the totals before the day's first upload and after its
+// last one; and when each student was last seen on each level.
+const char* const kCreateSchoolDays =
+    "CREATE TABLE IF NOT EXISTS school_days ("
+    " school TEXT NOT NULL, soft INTEGER NOT NULL, day TEXT NOT NULL, student INTEGER NOT NULL,"
+    " level INTEGER NOT NULL, athome INTEGER NOT NULL,"
+    " start_points BIGINT NOT NULL, start_runs BIGINT NOT NULL,"
+    " points BIGINT NOT NULL, runs BIGINT NOT NULL, best_time BIGINT NOT NULL,"
+    " uploads BIGINT NOT NULL, last_seen TEXT NOT NULL,"
+    " PRIMARY KEY (school, soft, day, student, level, athome))";
+const char* const kIndexSchoolDays =
+    "CREATE INDEX IF NOT EXISTS school_days_by_student ON school_days (school, student, soft, day)";
+const char* const kCreateSchoolSeen =
+    "CREATE TABLE IF NOT EXISTS school_seen ("
+    " school TEXT NOT NULL, soft INTEGER NOT NULL, student INTEGER NOT NULL,"
+    " level INTEGER NOT NULL, last_seen TEXT NOT NULL,"
+    " PRIMARY KEY (school, soft, student, level))";
+
 std::vector<SqlValue> keyValues(const PlaceKey& key) {
     return {key.school, qint64{key.athome}, qint64{key.student}, qint64{key.soft},
             qint64{key.level}};
@@ -167,9 +190,9 @@ Status SqlSession::execute(const char* sql, const std::vector<SqlValue>& paramet
 }
 
 const std::vector<const char*>& SqlStore::schema() {
-    static const std::vector<const char*> statements{kCreateStudents, kCreatePrograms,
-                                                     kCreateResults,  kIndexResults,
-                                                     kCreatePasses,   kCreateRecentDays};
+    static const std::vector<const char*> statements{
+        kCreateStudents,   kCreatePrograms,   kCreateResults,   kIndexResults,    kCreatePasses,
+        kCreateRecentDays, kCreateSchoolDays, kIndexSchoolDays, kCreateSchoolSeen};
     return statements;
 }
 
@@ -199,6 +222,8 @@ Status SqlStore::upload(const Upload& upload) {
         if (Status done = session.execute(
                 kUpsertProgram, {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
             !done)
+            return done;
+        if (Status done = recordSchoolDay(session, upload); !done)
             return done;
         std::vector<SqlValue> values = keyValues(key);
         values.insert(values.end(), {upload.points, upload.runs, upload.bestTime, upload.runDate,
@@ -353,6 +378,160 @@ Result<std::vector<PassEntry>> SqlStore::schoolPasses(const QString& school) {
                           static_cast<int>(whole(row, 2)), static_cast<int>(whole(row, 3)),
                           text(row, 4)});
     return passes;
+}
+
+// ---- The school page.
+
+namespace {
+
+const char* const kUpsertSchoolDay =
+    "INSERT INTO school_days (school, soft, day, student, level, athome, start_points,"
+    " start_runs, points, runs, best_time, uploads, last_seen)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, 1, $12)"
+    " ON CONFLICT (school, soft, day, student, level, athome) DO UPDATE SET"
+    " points = excluded.points, runs = excluded.runs, best_time = excluded.best_time,"
+    " uploads = school_days.uploads + 1, last_seen = excluded.last_seen";
+const char* const kUpsertSchoolSeen =
+    "INSERT INTO school_seen (school, soft, student, level, last_seen) VALUES ($1, $2, $3, $4, $5)"
+    " ON CONFLICT (school, soft, student, level) DO UPDATE SET last_seen = excluded.last_seen";
+const char* const kSelectSchoolPrograms =
+    "SELECT r.soft, COALESCE(p.soft_name, '')"
+    " FROM (SELECT DISTINCT soft FROM results WHERE school = $1) r"
+    " LEFT JOIN programs p ON p.soft = r.soft ORDER BY r.soft";
+const char* const kSelectSchoolStudents =
+    "SELECT student, student_name, birth_year FROM students WHERE school = $1";
+const char* const kSelectSchoolFigures =
+    "SELECT student, level, athome, points, runs, best_time FROM results"
+    " WHERE school = $1 AND soft = $2";
+const char* const kSelectSchoolLevelPasses =
+    "SELECT student, level, MIN(passed_date) FROM passes"
+    " WHERE school = $1 AND soft = $2 AND passed = 1 GROUP BY student, level";
+const char* const kSelectSchoolSeen =
+    "SELECT student, level, last_seen FROM school_seen WHERE school = $1 AND soft = $2";
+const char* const kSelectSchoolToday =
+    "SELECT student, level, athome, day, points, runs, best_time, start_points, start_runs,"
+    " uploads FROM school_days WHERE school = $1 AND soft = $2 AND day = $3";
+const char* const kSelectStudentDays =
+    "SELECT student, level, athome, day, points, runs, best_time, start_points, start_runs,"
+    " uploads FROM school_days WHERE school = $1 AND student = $2 AND soft = $3"
+    " ORDER BY day, level, athome";
+
+SchoolDay schoolDayFrom(const SqlRow& row) {
+    SchoolDay day;
+    day.student = static_cast<int>(whole(row, 0));
+    day.level = static_cast<int>(whole(row, 1));
+    day.athome = static_cast<int>(whole(row, 2));
+    day.day = text(row, 3);
+    day.points = whole(row, 4);
+    day.runs = whole(row, 5);
+    day.bestTime = whole(row, 6);
+    // Totals sent by another computer may be lower; a day never adds less than nothing.
+    day.dayPoints = std::max<qint64>(0, day.points - whole(row, 7));
+    day.dayRuns = std::max<qint64>(0, day.runs - whole(row, 8));
+    day.uploads = whole(row, 9);
+    return day;
+}
+
+} // namespace
+
+Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload) {
+    const PlaceKey& key = upload.key;
+    // The day's start is what the place held before its first upload of the day.
+    Result<SqlRows> before = session.query(kSelectTotals, keyValues(key));
+    if (!before)
+        return before.error();
+    qint64 startPoints = 0;
+    qint64 startRuns = 0;
+    if (!before.value().empty()) {
+        startPoints = whole(before.value().front(), 0);
+        startRuns = whole(before.value().front(), 1);
+    }
+    const QString at =
+        upload.receivedAt.isEmpty() ? upload.runDate + u' ' + upload.runTime : upload.receivedAt;
+    const QString day = at.left(10);
+    if (Status done = session.execute(kUpsertSchoolDay,
+                                      {key.school, qint64{key.soft}, day, qint64{key.student},
+                                       qint64{key.level}, qint64{key.athome}, startPoints,
+                                       startRuns, upload.points, upload.runs, upload.bestTime, at});
+        !done)
+        return done;
+    return session.execute(kUpsertSchoolSeen, {key.school, qint64{key.soft}, qint64{key.student},
+                                               qint64{key.level}, at});
+}
+
+Result<std::vector<SchoolProgram>> SqlStore::schoolPrograms(const QString& school) {
+    Result<SqlRows> rows = read(kSelectSchoolPrograms, {school});
+    if (!rows)
+        return rows.error();
+    std::vector<SchoolProgram> programs;
+    for (const SqlRow& row : rows.value())
+        programs.push_back({static_cast<int>(whole(row, 0)), text(row, 1)});
+    return programs;
+}
+
+Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const QString& today) {
+    SchoolTable table;
+    // One snapshot for all five reads, so the parts agree with each other.
+    Status done = run(false, [&](SqlSession& session) -> Status {
+        Result<SqlRows> figures = session.query(kSelectSchoolFigures, {school, qint64{soft}});
+        if (!figures)
+            return figures.error();
+        std::vector<bool> onProgram(kMaxStudent + 1, false);
+        table.figures.reserve(figures.value().size());
+        for (const SqlRow& row : figures.value()) {
+            SchoolFigures f;
+            f.student = static_cast<int>(whole(row, 0));
+            f.level = static_cast<int>(whole(row, 1));
+            f.athome = static_cast<int>(whole(row, 2));
+            f.points = whole(row, 3);
+            f.runs = whole(row, 4);
+            f.bestTime = whole(row, 5);
+            if (f.student >= 0 && f.student <= kMaxStudent)
+                onProgram[static_cast<std::size_t>(f.student)] = true;
+            table.figures.push_back(f);
+        }
+        Result<SqlRows> students = session.query(kSelectSchoolStudents, {school});
+        if (!students)
+            return students.error();
+        for (const SqlRow& row : students.value()) {
+            const int student = static_cast<int>(whole(row, 0));
+            if (student >= 0 && student <= kMaxStudent &&
+                onProgram[static_cast<std::size_t>(student)])
+                table.students.push_back({student, text(row, 1), static_cast<int>(whole(row, 2))});
+        }
+        Result<SqlRows> passes = session.query(kSelectSchoolLevelPasses, {school, qint64{soft}});
+        if (!passes)
+            return passes.error();
+        for (const SqlRow& row : passes.value())
+            table.passes.push_back(
+                {static_cast<int>(whole(row, 0)), static_cast<int>(whole(row, 1)), text(row, 2)});
+        Result<SqlRows> seen = session.query(kSelectSchoolSeen, {school, qint64{soft}});
+        if (!seen)
+            return seen.error();
+        for (const SqlRow& row : seen.value())
+            table.seen.push_back(
+                {static_cast<int>(whole(row, 0)), static_cast<int>(whole(row, 1)), text(row, 2)});
+        Result<SqlRows> days = session.query(kSelectSchoolToday, {school, qint64{soft}, today});
+        if (!days)
+            return days.error();
+        for (const SqlRow& row : days.value())
+            table.today.push_back(schoolDayFrom(row));
+        return success();
+    });
+    if (!done)
+        return done.error();
+    return table;
+}
+
+Result<std::vector<SchoolDay>> SqlStore::studentDays(const QString& school, int student, int soft) {
+    Result<SqlRows> rows = read(kSelectStudentDays, {school, qint64{student}, qint64{soft}});
+    if (!rows)
+        return rows.error();
+    std::vector<SchoolDay> days;
+    days.reserve(rows.value().size());
+    for (const SqlRow& row : rows.value())
+        days.push_back(schoolDayFrom(row));
+    return days;
 }
 
 } // namespace kavoret::server

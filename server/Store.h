@@ -33,6 +33,7 @@ struct Upload {
     qint64 points = 0;
     qint64 runs = 0;
     qint64 bestTime = 0; // 99999 when the student has no valid time
+    QString receivedAt;  // yyyy-MM-dd HH:mm:ss by the server's clock
 };
 
 struct PlaceTotals {
@@ -94,10 +95,88 @@ struct PassEntry {
     QString passedDate;
 };
 
+// ---- The school page: a school's students, their levels and their days.
+
+// A program the school's students have figures on.
+struct SchoolProgram {
+    int soft = 0;
+    QString title; // as the program last sent it
+};
+
+// A student of the school as last uploaded.
+struct SchoolStudent {
+    int student = 0;
+    QString name;
+    int birthYear = 0;
+};
+
+// A student's totals at one place on one level.
+struct SchoolFigures {
+    int student = 0;
+    int level = 0;
+    int athome = 0;
+    qint64 points = 0;
+    qint64 runs = 0;
+    qint64 bestTime = 0;
+};
+
+// The first pass of a student on a level (school or home).
+struct SchoolPass {
+    int student = 0;
+    int level = 0;
+    QString date; // yyyy-MM-dd
+};
+
+// When the server last received an upload of the student on the level.
+struct SchoolSeen {
+    int student = 0;
+    int level = 0;
+    QString at; // yyyy-MM-dd HH:mm:ss, server time
+};
+
+// A student's day at one place on one level (server days): the totals after
+// the day's last upload and what the day added to them.
+struct SchoolDay {
+    int student = 0;
+    int level = 0;
+    int athome = 0;
+    QString day; // yyyy-MM-dd
+    qint64 points = 0;
+    qint64 runs = 0;
+    qint64 bestTime = 0;
+    qint64 dayPoints = 0;
+    qint64 dayRuns = 0;
+    qint64 uploads = 0;
+};
+
+// Everything the school page shows of one program, only of the one school.
+struct SchoolTable {
+    std::vector<SchoolStudent> students; // those with figures on the program
+    std::vector<SchoolFigures> figures;
+    std::vector<SchoolPass> passes;
+    std::vector<SchoolSeen> seen;
+    std::vector<SchoolDay> today;
+};
+
+// The queries of the school page, beside the store's others.
+class SchoolStore {
+public:
+    virtual ~SchoolStore() = default;
+    // The programs the school's students have figures on, by catalogue number.
+    virtual Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) = 0;
+    // The school's students on the program, their figures, passes, last
+    // uploads and the given server day.
+    virtual Result<SchoolTable> schoolTable(const QString& school, int soft,
+                                            const QString& today) = 0;
+    // The student's days on the program, oldest first.
+    virtual Result<std::vector<SchoolDay>> studentDays(const QString& school, int student,
+                                                       int soft) = 0;
+};
+
 // What the server keeps. Every operation may be called from several threads at
 // once; an implementation serialises what must be serialised. Values reach the
 // database only as bound parameters.
-class Store {
+class Store : public SchoolStore {
 public:
     virtual ~Store() = default;
 
