@@ -119,7 +119,8 @@ private:
     Result<std::vector<SchoolProgram>> schoolPrograms(const QString&) override {
         return std::vector<SchoolProgram>();
     }
-    Result<SchoolTable> schoolTable(const QString&, int, const QString&) override {
+    Result<SchoolTable> schoolTable(const QString&, int, const QString&,
+                                    std::optional<int>) override {
         return SchoolTable();
     }
     Result<std::vector<SchoolDay>> studentDays(const QString&, int, int) override {

@@ -35,23 +35,42 @@ bool validTime(qint64 seconds) {
     return seconds > 0 && seconds < kNoTime;
 }
 
+// The date of a text starting yyyy-MM-dd; invalid for any other text.
+// (QDate::fromString with a format is too slow for thousands of cells.)
+QDate isoDate(const QString& text) {
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < lengths[p]; ++i) {
+            const QChar c = text[starts[p] + i];
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c.unicode() - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 QString nameText(const QString& name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("（名前なし）") : escaped(trimmed);
 }
 
 // "5/3" for 2024-05-03; the text itself, escaped, when it is no date.
-QString monthDay(const QString& isoDate) {
-    const QDate date = QDate::fromString(isoDate.left(10), QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? QStringLiteral("%1/%2").arg(date.month()).arg(date.day())
-                          : escaped(isoDate);
+QString monthDay(const QString& text) {
+    const QDate date = isoDate(text);
+    return date.isValid() ? QString::number(date.month()) + u'/' + QString::number(date.day())
+                          : escaped(text);
 }
 
 // "今日 10:11" or "5/3 10:11" for a server time.
 QString seenText(const QString& at, const QDate& today) {
     if (at.isEmpty())
         return kDash;
-    const QDate date = QDate::fromString(at.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = isoDate(at);
     const QString clock = escaped(at.mid(11, 5));
     if (date == today)
         return QStringLiteral("今日 ") + clock;
@@ -120,10 +139,6 @@ QString todaySection(const SchoolView& view) {
     return html + QStringLiteral("</ul></section>\n");
 }
 
-QString numberCell(qint64 value) {
-    return QStringLiteral("<td class=\"n\">%1</td>").arg(value);
-}
-
 QString tableSection(const SchoolView& view) {
     const QDate today = view.now.date();
     // The grades present, for the filter.
@@ -135,8 +150,11 @@ QString tableSection(const SchoolView& view) {
         else
             unknownGrade = true;
     }
-    QString html = QStringLiteral("<section class=\"list\"><div class=\"filters\"><label>学年 "
-                                  "<select id=\"grade\"><option value=\"\">すべて</option>");
+    QString html;
+    html.reserve(8192 + static_cast<qsizetype>(view.students.size()) *
+                            (200 + 190 * static_cast<qsizetype>(view.levels.size())));
+    html += QStringLiteral("<section class=\"list\"><div class=\"filters\"><label>学年 "
+                           "<select id=\"grade\"><option value=\"\">すべて</option>");
     for (const auto& [grade, label] : grades)
         html += QStringLiteral("<option value=\"%1\">%2</option>")
                     .arg(QString::number(grade), escaped(label));
@@ -168,18 +186,28 @@ QString tableSection(const SchoolView& view) {
     }
     html += QStringLiteral("</tr></thead><tbody>\n");
 
+    const QString softLink = softQuery(view.soft);
     for (const StudentRow& row : view.students) {
-        html += QStringLiteral("<tr data-grade=\"%1\"%2><td class=\"n\">%3</td><td class=\"name\">"
-                               "<a href=\"student?%4&amp;no=%3\">%5</a>%6</td><td data-v=\"%7\">"
-                               "%8</td>")
-                    .arg(row.gradeKnown ? QString::number(row.grade) : QStringLiteral("?"),
-                         row.away ? QStringLiteral(" class=\"away\"") : QString(),
-                         QString::number(row.student), softQuery(view.soft), nameText(row.name),
-                         row.away
-                             ? QStringLiteral("<span class=\"mark\">%1日以上</span>").arg(kAwayDays)
-                             : QString(),
-                         row.gradeKnown ? QString::number(row.grade) : QStringLiteral("-99"),
-                         row.gradeKnown ? escaped(row.gradeLabel) : kDash);
+        const QString number = QString::number(row.student);
+        html += QStringLiteral("<tr data-grade=\"");
+        html += row.gradeKnown ? QString::number(row.grade) : QStringLiteral("?");
+        html += row.away ? QStringLiteral("\" class=\"away\"><td class=\"n\">")
+                         : QStringLiteral("\"><td class=\"n\">");
+        html += number;
+        html += QStringLiteral("</td><td class=\"name\"><a href=\"student?");
+        html += softLink;
+        html += QStringLiteral("&amp;no=");
+        html += number;
+        html += QStringLiteral("\">");
+        html += nameText(row.name);
+        html += QStringLiteral("</a>");
+        if (row.away)
+            html += QStringLiteral("<span class=\"mark\">%1日以上</span>").arg(kAwayDays);
+        html += QStringLiteral("</td><td data-v=\"");
+        html += row.gradeKnown ? QString::number(row.grade) : QStringLiteral("-99");
+        html += QStringLiteral("\">");
+        html += row.gradeKnown ? escaped(row.gradeLabel) : kDash;
+        html += QStringLiteral("</td>");
         for (const LevelCell& cell : row.levels) {
             if (!cell.any) {
                 html += QStringLiteral("<td class=\"n first none\" data-v=\"\">—</td>"
@@ -190,18 +218,33 @@ QString tableSection(const SchoolView& view) {
                                        "<td class=\"none\" data-v=\"\">—</td>");
                 continue;
             }
-            html += QStringLiteral("<td class=\"n first\">%1</td>").arg(cell.schoolPoints);
-            html += numberCell(cell.homePoints);
-            html += numberCell(cell.runs);
-            html += validTime(cell.bestTime)
-                        ? QStringLiteral("<td class=\"n\">%1</td>").arg(cell.bestTime)
-                        : QStringLiteral("<td class=\"n\" data-v=\"\">—</td>");
-            html += cell.passedDate.isEmpty()
-                        ? QStringLiteral("<td data-v=\"\">—</td>")
-                        : QStringLiteral("<td class=\"ok\" data-v=\"%1\">合格 %2</td>")
-                              .arg(escaped(cell.passedDate), monthDay(cell.passedDate));
-            html += QStringLiteral("<td data-v=\"%1\">%2</td>")
-                        .arg(escaped(cell.lastSeen), seenText(cell.lastSeen, today));
+            html += QStringLiteral("<td class=\"n first\">");
+            html += QString::number(cell.schoolPoints);
+            html += QStringLiteral("</td><td class=\"n\">");
+            html += QString::number(cell.homePoints);
+            html += QStringLiteral("</td><td class=\"n\">");
+            html += QString::number(cell.runs);
+            if (validTime(cell.bestTime)) {
+                html += QStringLiteral("</td><td class=\"n\">");
+                html += QString::number(cell.bestTime);
+                html += QStringLiteral("</td>");
+            } else {
+                html += QStringLiteral("</td><td class=\"n\" data-v=\"\">—</td>");
+            }
+            if (cell.passedDate.isEmpty()) {
+                html += QStringLiteral("<td data-v=\"\">—</td>");
+            } else {
+                html += QStringLiteral("<td class=\"ok\" data-v=\"");
+                html += escaped(cell.passedDate);
+                html += QStringLiteral("\">合格 ");
+                html += monthDay(cell.passedDate);
+                html += QStringLiteral("</td>");
+            }
+            html += QStringLiteral("<td data-v=\"");
+            html += escaped(cell.lastSeen);
+            html += QStringLiteral("\">");
+            html += seenText(cell.lastSeen, today);
+            html += QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>\n");
     }
@@ -237,8 +280,8 @@ SchoolView buildView(const QString& schoolName, std::vector<SchoolProgram> progr
     std::set<int> levels;
     for (int level = 1; level <= levelCount; ++level)
         levels.insert(level);
-    for (const SchoolFigures& f : table.figures)
-        levels.insert(f.level);
+    for (const SchoolLevel& level : table.levels)
+        levels.insert(level.level);
     view.levels.assign(levels.begin(), levels.end());
     std::map<int, std::size_t> levelIndex;
     for (std::size_t i = 0; i < view.levels.size(); ++i)
@@ -268,47 +311,31 @@ SchoolView buildView(const QString& schoolName, std::vector<SchoolProgram> progr
         rowOf[static_cast<std::size_t>(student.student)] = static_cast<int>(view.students.size());
         view.students.push_back(std::move(row));
     }
-    const auto cellOf = [&](int student, int level) -> LevelCell* {
-        if (!isRosterNumber(student))
-            return nullptr;
-        const int row = rowOf[static_cast<std::size_t>(student)];
-        const auto index = levelIndex.find(level);
-        if (row < 0 || index == levelIndex.end())
-            return nullptr;
-        return &view.students[static_cast<std::size_t>(row)].levels[index->second];
-    };
-    for (const SchoolFigures& f : table.figures) {
-        LevelCell* cell = cellOf(f.student, f.level);
-        if (!cell)
+    for (const SchoolLevel& level : table.levels) {
+        if (!isRosterNumber(level.student))
             continue;
-        cell->any = true;
-        (f.athome == 1 ? cell->homePoints : cell->schoolPoints) += f.points;
-        cell->runs += f.runs;
-        if (validTime(f.bestTime) && (!validTime(cell->bestTime) || f.bestTime < cell->bestTime))
-            cell->bestTime = f.bestTime;
-    }
-    for (const SchoolPass& pass : table.passes) {
-        if (LevelCell* cell = cellOf(pass.student, pass.level);
-            cell && (cell->passedDate.isEmpty() || pass.date < cell->passedDate))
-            cell->passedDate = pass.date;
-    }
-    for (const SchoolSeen& seen : table.seen) {
-        if (LevelCell* cell = cellOf(seen.student, seen.level); cell && seen.at > cell->lastSeen)
-            cell->lastSeen = seen.at;
-    }
-    for (const SchoolDay& day : table.today) {
-        if (!isRosterNumber(day.student) || rowOf[static_cast<std::size_t>(day.student)] < 0)
+        const int rowIndex = rowOf[static_cast<std::size_t>(level.student)];
+        const auto index = levelIndex.find(level.level);
+        if (rowIndex < 0 || index == levelIndex.end())
             continue;
-        StudentRow& row =
-            view.students[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(day.student)])];
-        row.today = true;
-        row.todayRuns += day.dayRuns;
-        row.todayPoints += day.dayPoints;
+        StudentRow& row = view.students[static_cast<std::size_t>(rowIndex)];
+        LevelCell& cell = row.levels[index->second];
+        cell.any = true;
+        cell.schoolPoints = level.schoolPoints;
+        cell.homePoints = level.homePoints;
+        cell.runs = level.runs;
+        cell.bestTime = validTime(level.bestTime) ? level.bestTime : 0;
+        cell.passedDate = level.passedDate;
+        cell.lastSeen = level.lastSeen;
+        row.lastSeen = std::max(row.lastSeen, level.lastSeen);
+        if (level.today) {
+            row.today = true;
+            row.todayRuns += level.todayRuns;
+            row.todayPoints += level.todayPoints;
+        }
     }
     for (StudentRow& row : view.students) {
-        for (const LevelCell& cell : row.levels)
-            row.lastSeen = std::max(row.lastSeen, cell.lastSeen);
-        const QDate seen = QDate::fromString(row.lastSeen.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate seen = isoDate(row.lastSeen);
         row.away = seen.isValid() && seen.daysTo(today) >= kAwayDays;
     }
     return view;

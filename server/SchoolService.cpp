@@ -85,8 +85,8 @@ Reply SchoolService::table(const QString& school, const QString& schoolName, con
                                                                        "届いていません。"))
                         : QString());
     }
-    Result<SchoolTable> table =
-        store_.schoolTable(school, *soft, now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    Result<SchoolTable> table = store_.schoolTable(
+        school, *soft, now.date().toString(QStringLiteral("yyyy-MM-dd")), std::nullopt);
     if (!table)
         return failed(table.error());
     const school::SchoolView view =
@@ -113,35 +113,18 @@ Reply SchoolService::student(const QString& school, const QString& schoolName,
     if (!programs)
         return failed(programs.error());
     const QDateTime now = now_();
-    Result<SchoolTable> table =
-        store_.schoolTable(school, soft, now.date().toString(QStringLiteral("yyyy-MM-dd")));
-    if (!table)
-        return failed(table.error());
-    // The student's row as the table shows it, from a table of the one student.
-    SchoolTable own;
-    for (const SchoolStudent& s : table.value().students) {
-        if (s.student == number)
-            own.students.push_back(s);
-    }
-    if (own.students.empty())
+    // The student's row as the table shows it.
+    Result<SchoolTable> own =
+        store_.schoolTable(school, soft, now.date().toString(QStringLiteral("yyyy-MM-dd")), number);
+    if (!own)
+        return failed(own.error());
+    if (own.value().students.empty())
         return Reply{
             404, kHtml,
             school::emptyPage(schoolName, QStringLiteral("この生徒の記録はありません。")).toUtf8(),
             QStringLiteral("no such student")};
-    for (const SchoolFigures& f : table.value().figures) {
-        if (f.student == number)
-            own.figures.push_back(f);
-    }
-    for (const SchoolPass& p : table.value().passes) {
-        if (p.student == number)
-            own.passes.push_back(p);
-    }
-    for (const SchoolSeen& s : table.value().seen) {
-        if (s.student == number)
-            own.seen.push_back(s);
-    }
     const school::SchoolView view = school::buildView(schoolName, std::move(programs).value(), soft,
-                                                      programs_.levelCount(soft), own, now);
+                                                      programs_.levelCount(soft), own.value(), now);
     Result<std::vector<SchoolDay>> days = store_.studentDays(school, number, soft);
     if (!days)
         return failed(days.error());

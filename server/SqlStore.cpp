@@ -130,7 +130,9 @@ const char* const kSelectSchoolPasses =
 
 // The school page's tables: a row per student, program, level, place and
 // server day, with the totals before the day's first upload and after its
-// last one; and when each student was last seen on each level.
+// last one; and a row per student, program and level with both places'
+// totals, the best valid time and the last upload, kept with each upload so
+// the page reads a school's program without adding anything up.
 const char* const kCreateSchoolDays =
     "CREATE TABLE IF NOT EXISTS school_days ("
     " school TEXT NOT NULL, soft INTEGER NOT NULL, day TEXT NOT NULL, student INTEGER NOT NULL,"
@@ -141,11 +143,23 @@ const char* const kCreateSchoolDays =
     " PRIMARY KEY (school, soft, day, student, level, athome))";
 const char* const kIndexSchoolDays =
     "CREATE INDEX IF NOT EXISTS school_days_by_student ON school_days (school, student, soft, day)";
-const char* const kCreateSchoolSeen =
-    "CREATE TABLE IF NOT EXISTS school_seen ("
+const char* const kCreateSchoolLevels =
+    "CREATE TABLE IF NOT EXISTS school_levels ("
     " school TEXT NOT NULL, soft INTEGER NOT NULL, student INTEGER NOT NULL,"
-    " level INTEGER NOT NULL, last_seen TEXT NOT NULL,"
+    " level INTEGER NOT NULL, school_points BIGINT NOT NULL, home_points BIGINT NOT NULL,"
+    " runs BIGINT NOT NULL, best_time BIGINT NOT NULL, last_seen TEXT NOT NULL,"
     " PRIMARY KEY (school, soft, student, level))";
+// A database from before the school page gets its rows once, from the totals
+// it holds; when they were received it does not know.
+const char* const kFillSchoolLevels =
+    "INSERT INTO school_levels (school, soft, student, level, school_points, home_points, runs,"
+    " best_time, last_seen)"
+    " SELECT school, soft, student, level, SUM(CASE WHEN athome = 0 THEN points ELSE 0 END),"
+    " SUM(CASE WHEN athome = 1 THEN points ELSE 0 END), SUM(runs),"
+    " COALESCE(MIN(CASE WHEN best_time > 0 AND best_time < 5000 THEN best_time END), 0), ''"
+    " FROM results WHERE NOT EXISTS (SELECT 1 FROM school_levels)"
+    " GROUP BY school, soft, student, level"
+    " ON CONFLICT (school, soft, student, level) DO NOTHING";
 
 std::vector<SqlValue> keyValues(const PlaceKey& key) {
     return {key.school, qint64{key.athome}, qint64{key.student}, qint64{key.soft},
@@ -191,8 +205,9 @@ Status SqlSession::execute(const char* sql, const std::vector<SqlValue>& paramet
 
 const std::vector<const char*>& SqlStore::schema() {
     static const std::vector<const char*> statements{
-        kCreateStudents,   kCreatePrograms,   kCreateResults,   kIndexResults,    kCreatePasses,
-        kCreateRecentDays, kCreateSchoolDays, kIndexSchoolDays, kCreateSchoolSeen};
+        kCreateStudents,     kCreatePrograms,   kCreateResults,    kIndexResults,
+        kCreatePasses,       kCreateRecentDays, kCreateSchoolDays, kIndexSchoolDays,
+        kCreateSchoolLevels, kFillSchoolLevels};
     return statements;
 }
 
@@ -391,30 +406,43 @@ const char* const kUpsertSchoolDay =
     " ON CONFLICT (school, soft, day, student, level, athome) DO UPDATE SET"
     " points = excluded.points, runs = excluded.runs, best_time = excluded.best_time,"
     " uploads = school_days.uploads + 1, last_seen = excluded.last_seen";
-const char* const kUpsertSchoolSeen =
-    "INSERT INTO school_seen (school, soft, student, level, last_seen) VALUES ($1, $2, $3, $4, $5)"
-    " ON CONFLICT (school, soft, student, level) DO UPDATE SET last_seen = excluded.last_seen";
+const char* const kUpsertSchoolLevel =
+    "INSERT INTO school_levels (school, soft, student, level, school_points, home_points, runs,"
+    " best_time, last_seen) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+    " ON CONFLICT (school, soft, student, level) DO UPDATE SET"
+    " school_points = excluded.school_points, home_points = excluded.home_points,"
+    " runs = excluded.runs, best_time = excluded.best_time, last_seen = excluded.last_seen";
 const char* const kSelectSchoolPrograms =
     "SELECT r.soft, COALESCE(p.soft_name, '')"
     " FROM (SELECT DISTINCT soft FROM results WHERE school = $1) r"
     " LEFT JOIN programs p ON p.soft = r.soft ORDER BY r.soft";
 const char* const kSelectSchoolStudents =
-    "SELECT student, student_name, birth_year FROM students WHERE school = $1";
-const char* const kSelectSchoolFigures =
-    "SELECT student, level, athome, points, runs, best_time FROM results"
-    " WHERE school = $1 AND soft = $2";
+    "SELECT student, student_name, birth_year FROM students WHERE school = $1"
+    " AND (CAST($2 AS BIGINT) < 0 OR student = $2)";
+// The school page's reads of one program: $3 is one student, or -1 for all.
+// Plain reads merged by the caller are faster than one statement joining them.
+const char* const kSelectSchoolLevels =
+    "SELECT student, level, school_points, home_points, runs, best_time, last_seen"
+    " FROM school_levels WHERE school = $1 AND soft = $2"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) ORDER BY student, level";
 const char* const kSelectSchoolLevelPasses =
     "SELECT student, level, MIN(passed_date) FROM passes"
-    " WHERE school = $1 AND soft = $2 AND passed = 1 GROUP BY student, level";
-const char* const kSelectSchoolSeen =
-    "SELECT student, level, last_seen FROM school_seen WHERE school = $1 AND soft = $2";
+    " WHERE school = $1 AND soft = $2 AND passed = 1"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) GROUP BY student, level";
 const char* const kSelectSchoolToday =
-    "SELECT student, level, athome, day, points, runs, best_time, start_points, start_runs,"
-    " uploads FROM school_days WHERE school = $1 AND soft = $2 AND day = $3";
+    "SELECT student, level,"
+    " SUM(CASE WHEN runs > start_runs THEN runs - start_runs ELSE 0 END),"
+    " SUM(CASE WHEN points > start_points THEN points - start_points ELSE 0 END)"
+    " FROM school_days WHERE school = $1 AND soft = $2 AND day = $4"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) GROUP BY student, level";
 const char* const kSelectStudentDays =
     "SELECT student, level, athome, day, points, runs, best_time, start_points, start_runs,"
     " uploads FROM school_days WHERE school = $1 AND student = $2 AND soft = $3"
     " ORDER BY day, level, athome";
+
+bool isValidTime(qint64 seconds) {
+    return seconds > 0 && seconds < 5000;
+}
 
 SchoolDay schoolDayFrom(const SqlRow& row) {
     SchoolDay day;
@@ -455,8 +483,28 @@ Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload) {
                                        startRuns, upload.points, upload.runs, upload.bestTime, at});
         !done)
         return done;
-    return session.execute(kUpsertSchoolSeen, {key.school, qint64{key.soft}, qint64{key.student},
-                                               qint64{key.level}, at});
+    // Both places' totals: the upload's and what the other place holds.
+    PlaceKey other = key;
+    other.athome = key.athome == 1 ? 0 : 1;
+    Result<SqlRows> otherTotals = session.query(kSelectTotals, keyValues(other));
+    if (!otherTotals)
+        return otherTotals.error();
+    qint64 otherPoints = 0;
+    qint64 otherRuns = 0;
+    qint64 best = isValidTime(upload.bestTime) ? upload.bestTime : 0;
+    if (!otherTotals.value().empty()) {
+        const SqlRow& row = otherTotals.value().front();
+        otherPoints = whole(row, 0);
+        otherRuns = whole(row, 1);
+        const qint64 otherBest = whole(row, 2);
+        if (isValidTime(otherBest) && (best == 0 || otherBest < best))
+            best = otherBest;
+    }
+    const bool home = key.athome == 1;
+    return session.execute(kUpsertSchoolLevel,
+                           {key.school, qint64{key.soft}, qint64{key.student}, qint64{key.level},
+                            home ? otherPoints : upload.points, home ? upload.points : otherPoints,
+                            upload.runs + otherRuns, best, at});
 }
 
 Result<std::vector<SchoolProgram>> SqlStore::schoolPrograms(const QString& school) {
@@ -469,53 +517,75 @@ Result<std::vector<SchoolProgram>> SqlStore::schoolPrograms(const QString& schoo
     return programs;
 }
 
-Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const QString& today) {
+Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const QString& today,
+                                          std::optional<int> student) {
     SchoolTable table;
-    // One snapshot for all five reads, so the parts agree with each other.
+    // School, program and student (-1 for all); the day's read also takes the day.
+    const std::vector<SqlValue> values{school, qint64{soft},
+                                       student ? qint64{*student} : qint64{-1}};
+    std::vector<SqlValue> dayValues = values;
+    dayValues.push_back(today);
+    // One snapshot for all reads, so they agree with each other.
     Status done = run(false, [&](SqlSession& session) -> Status {
-        Result<SqlRows> figures = session.query(kSelectSchoolFigures, {school, qint64{soft}});
+        Result<SqlRows> figures = session.query(kSelectSchoolLevels, values);
         if (!figures)
             return figures.error();
-        std::vector<bool> onProgram(kMaxStudent + 1, false);
-        table.figures.reserve(figures.value().size());
+        // Where each student's levels begin in table.levels; they come ordered.
+        std::vector<int> firstLevel(kStudentSlots, -1);
+        table.levels.reserve(figures.value().size());
         for (const SqlRow& row : figures.value()) {
-            SchoolFigures f;
-            f.student = static_cast<int>(whole(row, 0));
-            f.level = static_cast<int>(whole(row, 1));
-            f.athome = static_cast<int>(whole(row, 2));
-            f.points = whole(row, 3);
-            f.runs = whole(row, 4);
-            f.bestTime = whole(row, 5);
-            if (f.student >= 0 && f.student <= kMaxStudent)
-                onProgram[static_cast<std::size_t>(f.student)] = true;
-            table.figures.push_back(f);
+            SchoolLevel level;
+            level.student = static_cast<int>(whole(row, 0));
+            level.level = static_cast<int>(whole(row, 1));
+            level.schoolPoints = whole(row, 2);
+            level.homePoints = whole(row, 3);
+            level.runs = whole(row, 4);
+            level.bestTime = whole(row, 5);
+            level.lastSeen = text(row, 6);
+            if (!isRosterNumber(level.student))
+                continue;
+            int& first = firstLevel[static_cast<std::size_t>(level.student)];
+            if (first < 0)
+                first = static_cast<int>(table.levels.size());
+            table.levels.push_back(std::move(level));
         }
-        Result<SqlRows> students = session.query(kSelectSchoolStudents, {school});
+        const auto levelOf = [&](const SqlRow& row) -> SchoolLevel* {
+            const int number = static_cast<int>(whole(row, 0));
+            const int level = static_cast<int>(whole(row, 1));
+            if (!isRosterNumber(number) || firstLevel[static_cast<std::size_t>(number)] < 0)
+                return nullptr;
+            for (auto i = static_cast<std::size_t>(firstLevel[static_cast<std::size_t>(number)]);
+                 i < table.levels.size() && table.levels[i].student == number; ++i) {
+                if (table.levels[i].level == level)
+                    return &table.levels[i];
+            }
+            return nullptr;
+        };
+        Result<SqlRows> passes = session.query(kSelectSchoolLevelPasses, values);
+        if (!passes)
+            return passes.error();
+        for (const SqlRow& row : passes.value()) {
+            if (SchoolLevel* level = levelOf(row))
+                level->passedDate = text(row, 2);
+        }
+        Result<SqlRows> days = session.query(kSelectSchoolToday, dayValues);
+        if (!days)
+            return days.error();
+        for (const SqlRow& row : days.value()) {
+            if (SchoolLevel* level = levelOf(row)) {
+                level->today = true;
+                level->todayRuns = whole(row, 2);
+                level->todayPoints = whole(row, 3);
+            }
+        }
+        Result<SqlRows> students = session.query(kSelectSchoolStudents, {school, values[2]});
         if (!students)
             return students.error();
         for (const SqlRow& row : students.value()) {
-            const int student = static_cast<int>(whole(row, 0));
-            if (student >= 0 && student <= kMaxStudent &&
-                onProgram[static_cast<std::size_t>(student)])
-                table.students.push_back({student, text(row, 1), static_cast<int>(whole(row, 2))});
+            const int number = static_cast<int>(whole(row, 0));
+            if (isRosterNumber(number) && firstLevel[static_cast<std::size_t>(number)] >= 0)
+                table.students.push_back({number, text(row, 1), static_cast<int>(whole(row, 2))});
         }
-        Result<SqlRows> passes = session.query(kSelectSchoolLevelPasses, {school, qint64{soft}});
-        if (!passes)
-            return passes.error();
-        for (const SqlRow& row : passes.value())
-            table.passes.push_back(
-                {static_cast<int>(whole(row, 0)), static_cast<int>(whole(row, 1)), text(row, 2)});
-        Result<SqlRows> seen = session.query(kSelectSchoolSeen, {school, qint64{soft}});
-        if (!seen)
-            return seen.error();
-        for (const SqlRow& row : seen.value())
-            table.seen.push_back(
-                {static_cast<int>(whole(row, 0)), static_cast<int>(whole(row, 1)), text(row, 2)});
-        Result<SqlRows> days = session.query(kSelectSchoolToday, {school, qint64{soft}, today});
-        if (!days)
-            return days.error();
-        for (const SqlRow& row : days.value())
-            table.today.push_back(schoolDayFrom(row));
         return success();
     });
     if (!done)

@@ -46,7 +46,8 @@ public:
 
     // The school page's queries.
     Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) override;
-    Result<SchoolTable> schoolTable(const QString& school, int soft, const QString& today) override;
+    Result<SchoolTable> schoolTable(const QString& school, int soft, const QString& today,
+                                    std::optional<int> student) override;
     Result<std::vector<SchoolDay>> studentDays(const QString& school, int student,
                                                int soft) override;
 

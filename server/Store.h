@@ -110,28 +110,20 @@ struct SchoolStudent {
     int birthYear = 0;
 };
 
-// A student's totals at one place on one level.
-struct SchoolFigures {
+// A student's figures on one level: totals at school and at home, the best
+// valid time of both, the first pass, the last upload and what today added.
+struct SchoolLevel {
     int student = 0;
     int level = 0;
-    int athome = 0;
-    qint64 points = 0;
+    qint64 schoolPoints = 0;
+    qint64 homePoints = 0;
     qint64 runs = 0;
-    qint64 bestTime = 0;
-};
-
-// The first pass of a student on a level (school or home).
-struct SchoolPass {
-    int student = 0;
-    int level = 0;
-    QString date; // yyyy-MM-dd
-};
-
-// When the server last received an upload of the student on the level.
-struct SchoolSeen {
-    int student = 0;
-    int level = 0;
-    QString at; // yyyy-MM-dd HH:mm:ss, server time
+    qint64 bestTime = 0; // 0 when neither place has a valid time
+    QString passedDate;  // yyyy-MM-dd, empty when not passed
+    QString lastSeen;    // yyyy-MM-dd HH:mm:ss by the server's clock, empty when unknown
+    bool today = false;  // uploaded on the server day asked for
+    qint64 todayRuns = 0;
+    qint64 todayPoints = 0;
 };
 
 // A student's day at one place on one level (server days): the totals after
@@ -152,10 +144,7 @@ struct SchoolDay {
 // Everything the school page shows of one program, only of the one school.
 struct SchoolTable {
     std::vector<SchoolStudent> students; // those with figures on the program
-    std::vector<SchoolFigures> figures;
-    std::vector<SchoolPass> passes;
-    std::vector<SchoolSeen> seen;
-    std::vector<SchoolDay> today;
+    std::vector<SchoolLevel> levels;     // by student, then level
 };
 
 // The queries of the school page, beside the store's others.
@@ -164,10 +153,11 @@ public:
     virtual ~SchoolStore() = default;
     // The programs the school's students have figures on, by catalogue number.
     virtual Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) = 0;
-    // The school's students on the program, their figures, passes, last
-    // uploads and the given server day.
-    virtual Result<SchoolTable> schoolTable(const QString& school, int soft,
-                                            const QString& today) = 0;
+    // The school's students on the program with their figures per level;
+    // today is the server day (yyyy-MM-dd) whose runs and points are counted.
+    // With a student, only that student.
+    virtual Result<SchoolTable> schoolTable(const QString& school, int soft, const QString& today,
+                                            std::optional<int> student) = 0;
     // The student's days on the program, oldest first.
     virtual Result<std::vector<SchoolDay>> studentDays(const QString& school, int student,
                                                        int soft) = 0;

@@ -34,28 +34,33 @@ bool wellFormed(const QString& xml, QString& problem) {
     return !reader.hasError();
 }
 
+SchoolLevel level(int student, int level, qint64 school, qint64 home, qint64 runs, qint64 best,
+                  const QString& seen, const QString& passed = QString()) {
+    SchoolLevel row;
+    row.student = student;
+    row.level = level;
+    row.schoolPoints = school;
+    row.homePoints = home;
+    row.runs = runs;
+    row.bestTime = best;
+    row.lastSeen = seen;
+    row.passedDate = passed;
+    return row;
+}
+
 SchoolTable sampleTable() {
     SchoolTable table;
     table.students = {{12, QStringLiteral("鈴木　花子"), 2015},
                       {3, QStringLiteral("<script>alert(1)</script>"), 2012},
                       {40, QStringLiteral("=HYPERLINK(\"x\")"), 0}};
-    table.figures = {{3, 1, 0, 120, 7, 33},
-                     {3, 1, 1, 30, 2, 29},
-                     {3, 2, 0, 10, 1, 99999},
-                     {12, 1, 0, 55, 3, 41},
-                     {40, 5, 0, 5, 1, 4000}};
-    table.passes = {{3, 1, QStringLiteral("2024-04-20")}};
-    table.seen = {{3, 1, QStringLiteral("2024-05-03 10:11:12")},
-                  {3, 2, QStringLiteral("2024-04-01 09:00:00")},
-                  {12, 1, QStringLiteral("2024-04-19 16:00:00")},
-                  {40, 5, QStringLiteral("2024-04-20 16:00:00")}};
-    SchoolDay today;
-    today.student = 3;
-    today.level = 1;
-    today.day = QStringLiteral("2024-05-03");
-    today.dayRuns = 2;
-    today.dayPoints = 25;
-    table.today = {today};
+    SchoolLevel today = level(3, 1, 120, 30, 9, 29, QStringLiteral("2024-05-03 10:11:12"),
+                              QStringLiteral("2024-04-20"));
+    today.today = true;
+    today.todayRuns = 2;
+    today.todayPoints = 25;
+    table.levels = {today, level(3, 2, 10, 0, 1, 0, QStringLiteral("2024-04-01 09:00:00")),
+                    level(12, 1, 55, 0, 3, 41, QStringLiteral("2024-04-19 16:00:00")),
+                    level(40, 5, 5, 0, 1, 4000, QStringLiteral("2024-04-20 16:00:00"))};
     return table;
 }
 
@@ -203,9 +208,9 @@ void tst_SchoolPage::viewPutsTheTableIntoRows() {
     QCOMPARE(first.levels[0].schoolPoints, 120);
     QCOMPARE(first.levels[0].homePoints, 30);
     QCOMPARE(first.levels[0].runs, 9);
-    QCOMPARE(first.levels[0].bestTime, 29); // the better of both places
+    QCOMPARE(first.levels[0].bestTime, 29);
     QCOMPARE(first.levels[0].passedDate, QStringLiteral("2024-04-20"));
-    QCOMPARE(first.levels[1].bestTime, 0); // 99999: no valid time
+    QCOMPARE(first.levels[1].bestTime, 0);
     QVERIFY(!first.levels[2].any);
     QCOMPARE(first.lastSeen, QStringLiteral("2024-05-03 10:11:12"));
     QVERIFY(!first.away);
@@ -347,23 +352,40 @@ void tst_SchoolPage::storeKeepsDaysAndOnlyTheSchool() {
     QCOMPARE(programs.value()[0].title, QStringLiteral("タイピング"));
 
     Result<SchoolTable> table =
-        store.schoolTable(QStringLiteral("1234"), 801, QStringLiteral("2024-05-03"));
+        store.schoolTable(QStringLiteral("1234"), 801, QStringLiteral("2024-05-03"), std::nullopt);
     QVERIFY(table);
     QCOMPARE(table.value().students.size(), std::size_t{2});
     for (const SchoolStudent& s : table.value().students)
         QVERIFY(s.name != QStringLiteral("他校の生徒"));
-    QCOMPARE(table.value().figures.size(), std::size_t{3});
-    for (const SchoolFigures& f : table.value().figures)
-        QVERIFY(f.points != 900);
-    // Today: what day two added to each place of student 5.
-    QCOMPARE(table.value().today.size(), std::size_t{2});
-    for (const SchoolDay& day : table.value().today) {
-        QCOMPARE(day.student, 5);
-        QCOMPARE(day.day, QStringLiteral("2024-05-03"));
-        QCOMPARE(day.dayPoints, day.athome == 1 ? 20 : 30);
-        QCOMPARE(day.dayRuns, day.athome == 1 ? 1 : 2);
-    }
-    QCOMPARE(table.value().seen.size(), std::size_t{2});
+    QCOMPARE(table.value().levels.size(), std::size_t{2});
+    const SchoolLevel& sato = table.value().levels[0];
+    QCOMPARE(sato.student, 5);
+    QCOMPARE(sato.level, 1);
+    QCOMPARE(sato.schoolPoints, 100);
+    QCOMPARE(sato.homePoints, 20);
+    QCOMPARE(sato.runs, 6);
+    QCOMPARE(sato.bestTime, 35); // the better of both places
+    QVERIFY(sato.passedDate.isEmpty());
+    QVERIFY(sato.lastSeen.startsWith(QStringLiteral("2024-05-03 ")));
+    // Today: what day two added at both places.
+    QVERIFY(sato.today);
+    QCOMPARE(sato.todayPoints, 30 + 20);
+    QCOMPARE(sato.todayRuns, 2 + 1);
+    const SchoolLevel& tanaka = table.value().levels[1];
+    QCOMPARE(tanaka.student, 6);
+    QVERIFY(!tanaka.today);
+    QVERIFY(tanaka.lastSeen.startsWith(QStringLiteral("2024-05-02 ")));
+
+    // One student only, with a pass.
+    QVERIFY(
+        store.setPass({QStringLiteral("1234"), 0, 6, 801, 2}, true, QStringLiteral("2024-05-02")));
+    Result<SchoolTable> one =
+        store.schoolTable(QStringLiteral("1234"), 801, QStringLiteral("2024-05-03"), 6);
+    QVERIFY(one);
+    QCOMPARE(one.value().students.size(), std::size_t{1});
+    QCOMPARE(one.value().levels.size(), std::size_t{1});
+    QCOMPARE(one.value().levels[0].passedDate, QStringLiteral("2024-05-02"));
+    QCOMPARE(one.value().levels[0].bestTime, 60);
 
     Result<std::vector<SchoolDay>> days = store.studentDays(QStringLiteral("1234"), 5, 801);
     QVERIFY(days);
@@ -379,12 +401,12 @@ void tst_SchoolPage::storeKeepsDaysAndOnlyTheSchool() {
 
     // The other school sees only its own.
     Result<SchoolTable> other =
-        store.schoolTable(QStringLiteral("9999"), 801, QStringLiteral("2024-05-02"));
+        store.schoolTable(QStringLiteral("9999"), 801, QStringLiteral("2024-05-02"), std::nullopt);
     QVERIFY(other);
     QCOMPARE(other.value().students.size(), std::size_t{1});
     QCOMPARE(other.value().students[0].name, QStringLiteral("他校の生徒"));
-    QCOMPARE(other.value().today.size(), std::size_t{1});
-    QCOMPARE(other.value().today[0].dayPoints, 900);
+    QCOMPARE(other.value().levels.size(), std::size_t{1});
+    QCOMPARE(other.value().levels[0].todayPoints, 900);
 }
 
 void tst_SchoolPage::serviceAnswersPagesOfTheOneSchool_data() {
