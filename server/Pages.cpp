@@ -1,15 +1,20 @@
 #include "Pages.h"
 
-#include "ranking/PageParsers.h"
+#include "Query.h"
 #include "ranking/RankingContract.h"
+#include "roster/Roster.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace kavoret::server::pages {
 
 namespace {
 
-using ranking::decimalText;
+// Every number goes out as the server accepts it back.
+QString decimalText(double value) {
+    return decimalNumberText(value);
+}
 
 // A run of this many seconds or more has no valid time.
 constexpr qint64 kNoTime = 5000;
@@ -112,17 +117,31 @@ QString nameText(const QString& name) {
     return trimmed.isEmpty() ? QStringLiteral("（名前なし）") : escaped(trimmed);
 }
 
-QString standingRow(const Standing& standing, bool viewer) {
+// The grade of a student of another school, from the birth year sent with the
+// uploads ("小3"); a dash when none was sent.
+QString gradeText(int birthYear, int schoolYear) {
+    if (birthYear <= 0)
+        return QStringLiteral("—");
+    return roster::halfWidthGradeLabel(roster::gradeOf(schoolYear, birthYear));
+}
+
+// named: a student of the viewer's school, shown by name; any other is shown
+// by grade and school name only.
+QString standingRow(const Standing& standing, bool viewer, bool named, int schoolYear) {
     // One pass of arg(), so that no stored text is read as a place holder.
     const QString medal =
         standing.rank <= 3 ? QStringLiteral(" m%1").arg(standing.rank) : QString();
+    const QString schoolName = standing.schoolName.trimmed();
+    const QString who =
+        named ? nameText(standing.studentName) : gradeText(standing.birthYear, schoolYear);
+    const QString where =
+        named || !schoolName.isEmpty() ? escaped(schoolName) : QStringLiteral("ほかの塾");
     return QStringLiteral("<tr%1><td class=\"c\"><span class=\"medal%2\">%3</span></td>"
                           "<td class=\"who\">%4<span class=\"sub\">%5</span></td>"
                           "<td class=\"n\">%6</td><td class=\"n wide\">%7</td>"
                           "<td class=\"n wide\">%8</td></tr>\n")
         .arg(viewer ? QStringLiteral(" class=\"me\"") : QString(), medal,
-             QString::number(standing.rank), nameText(standing.studentName),
-             escaped(standing.schoolName.trimmed()), QString::number(standing.points),
+             QString::number(standing.rank), who, where, QString::number(standing.points),
              QString::number(standing.runs), bestTimeText(standing.bestTime));
 }
 
@@ -221,14 +240,14 @@ QString rankingHtml(const RankingView& view) {
                            "<th class=\"n wide\">ベスト</th></tr>\n");
     bool viewerShown = false;
     for (const Standing& standing : view.ranking.leaders) {
-        const bool viewer =
-            standing.school == view.viewerSchool && standing.student == view.viewerStudent;
+        const bool named = standing.school == view.viewerSchool;
+        const bool viewer = named && standing.student == view.viewerStudent;
         viewerShown = viewerShown || viewer;
-        body += standingRow(standing, viewer);
+        body += standingRow(standing, viewer, named, view.schoolYear);
     }
     if (view.viewer && !viewerShown) {
         body += QStringLiteral("<tr class=\"gap\"><td colspan=\"5\">⋮</td></tr>\n");
-        body += standingRow(*view.viewer, true);
+        body += standingRow(*view.viewer, true, true, view.schoolYear);
     }
     body += QStringLiteral("</table>\n");
     return page(QStringLiteral("世界ランキング"), subtitle, body);
@@ -313,9 +332,14 @@ QString passListHtml(const PassListView& view) {
                              .arg(entry.student == view.viewerStudent ? QStringLiteral(" me")
                                                                       : QString(),
                                   nameText(entry.studentName), shortDate(entry.passedDate));
+            const qsizetype unlisted =
+                level.passers - static_cast<qsizetype>(level.students.size());
+            if (unlisted > 0)
+                names += QStringLiteral("<span class=\"name\">ほか %1人</span>").arg(unlisted);
+            const int passers = std::max(level.passers, static_cast<int>(level.students.size()));
             body += QStringLiteral("<tr><td>%1<span class=\"sub\">%2人</span></td>"
                                    "<td><div class=\"names\">%3</div></td></tr>\n")
-                        .arg(levelText(level.level), QString::number(level.students.size()), names);
+                        .arg(levelText(level.level), QString::number(passers), names);
         }
         body += QStringLiteral("</table>\n");
     }

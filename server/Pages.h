@@ -38,7 +38,10 @@ struct RankingView {
     QString viewerSchool;
     int viewerStudent = 0;
     std::optional<Standing> viewer; // shown below the leaders when not among them
+    int schoolYear = 0;             // for the grades of other schools' students
 };
+// Students of the viewer's school are shown by name; those of other schools
+// by school name and grade only.
 QString rankingHtml(const RankingView& view);
 
 struct RecentResultsView {
@@ -70,7 +73,8 @@ QString personalPassHtml(const PersonalPassView& view);
 
 struct LevelPasses {
     int level = 0;
-    std::vector<PassEntry> students;
+    int passers = 0;                 // all who passed, listed or not
+    std::vector<PassEntry> students; // the first ones and the viewer
 };
 struct ProgramPasses {
     QString title;

@@ -114,13 +114,19 @@ private:
     std::unordered_map<const char*, std::string> statements_;
 };
 
-PostgresStore::PostgresStore(QString uri) : uri_(std::move(uri)) {}
+PostgresStore::PostgresStore(QString uri, StoreOptions options)
+    : uri_(std::move(uri)), options_(options) {}
 
 PostgresStore::~PostgresStore() = default;
 
 Result<std::unique_ptr<PostgresStore::Connection>> PostgresStore::connect() {
     const QByteArray uri = uri_.toUtf8();
-    auto connection = std::make_unique<Connection>(PQconnectdb(uri.constData()), uri_);
+    const QByteArray timeout = QByteArray::number(options_.connectTimeoutSeconds);
+    // Keywords are read in order and the URI comes last, so a connect_timeout
+    // the URI gives wins over ours.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {timeout.constData(), uri.constData(), nullptr};
+    auto connection = std::make_unique<Connection>(PQconnectdbParams(keywords, values, 1), uri_);
     if (connection->broken())
         return connection->failure();
     if (Status done = connection->plain("SET client_encoding TO 'UTF8'"); !done)
@@ -128,11 +134,18 @@ Result<std::unique_ptr<PostgresStore::Connection>> PostgresStore::connect() {
     // Quiet the notices of "IF NOT EXISTS" on an existing database.
     if (Status done = connection->plain("SET client_min_messages TO warning"); !done)
         return done.error();
+    // No statement holds a connection (and the request waiting on it) for
+    // longer than this, whatever locks it waits for.
+    const QByteArray statementTimeout =
+        "SET statement_timeout TO " + QByteArray::number(options_.statementTimeoutMs);
+    if (Status done = connection->plain(statementTimeout.constData()); !done)
+        return done.error();
     return connection;
 }
 
-Result<std::unique_ptr<PostgresStore>> PostgresStore::open(const QString& uri) {
-    std::unique_ptr<PostgresStore> store(new PostgresStore(uri));
+Result<std::unique_ptr<PostgresStore>> PostgresStore::open(const QString& uri,
+                                                           const StoreOptions& options) {
+    std::unique_ptr<PostgresStore> store(new PostgresStore(uri, options));
     Status created = store->run(true, [](SqlSession& session) -> Status {
         // Servers started together on a new database create the tables one after another.
         if (Status locked = session.execute("SELECT pg_advisory_xact_lock(801801)", {}); !locked)
@@ -176,10 +189,25 @@ Status PostgresStore::run(bool writes, const Work& work) {
     }
 
     Status result = success();
+    bool replaced = false;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         bool retry = false;
         result = runOnce(*connection, writes, work, retry);
-        if (result || !retry)
+        if (result)
+            break;
+        // A pooled connection the database has dropped (it restarted, or an
+        // administrator ended the session) is only found out when used: it is
+        // replaced by a new one and the work tried once more. Every work is
+        // safe to repeat: uploads and updates replace, they do not add.
+        if (connection->broken() && !replaced) {
+            replaced = true;
+            Result<std::unique_ptr<Connection>> opened = connect();
+            if (!opened)
+                return opened.error();
+            connection = std::move(opened).value();
+            continue;
+        }
+        if (!retry)
             break;
     }
 

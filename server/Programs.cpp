@@ -1,5 +1,6 @@
 #include "Programs.h"
 
+#include "Query.h"
 #include "frame/LevelStudentTable.h"
 
 #include <QFile>
@@ -60,9 +61,10 @@ Result<Programs> Programs::parse(const QByteArray& text, const QString& fileName
             return problem(QStringLiteral("level \"%1\" is not a whole number from 1 to %2")
                                .arg(fields[1])
                                .arg(kMaxLevel));
+        // Written as the pages write it back: digits and at most 6 after the point.
         const double referenceTime = fields[2].toDouble(&ok);
-        if (!ok || !std::isfinite(referenceTime) || referenceTime <= 0 ||
-            referenceTime > kMaxReferenceTime)
+        if (!ok || !isDecimalNumber(fields[2]) || !std::isfinite(referenceTime) ||
+            referenceTime <= 0 || referenceTime > kMaxReferenceTime)
             return problem(QStringLiteral("reference time \"%1\" is not a number of seconds above "
                                           "0 and up to %2")
                                .arg(fields[2])

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QStringDecoder>
 #include <QTime>
+#include <algorithm>
 
 namespace kavoret::server {
 
@@ -201,6 +202,20 @@ bool isDecimalNumber(const QString& text) {
         return true;
     const QString fraction = text.mid(point + 1);
     return fraction.size() <= 6 && asciiDigits(fraction);
+}
+
+QString decimalNumberText(double value) {
+    // The largest whole number of 12 digits: above it a double cannot keep 6
+    // digits after the point.
+    constexpr double kLargest = 999999999999;
+    if (!(value > 0)) // also what is not a number
+        return QStringLiteral("0");
+    QString text = QString::number(std::min(value, kLargest), 'f', 6);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
 }
 
 } // namespace kavoret::server

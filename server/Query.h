@@ -69,7 +69,15 @@ private:
     std::optional<QString> problem_;
 };
 
-// Whether the text is a non-negative decimal number such as 12 or 12.5.
+// Whether the text is a non-negative decimal number such as 12 or 12.5: at
+// most 12 digits before the point and 6 after it.
 bool isDecimalNumber(const QString& text);
+
+// A number as the server writes it into its pages, so that it reads back as a
+// decimal number when the program sends it again: digits, a point and at most
+// 6 digits after it, never an exponent ("0.00001", not "1e-05"). Rounded to 6
+// digits after the point; what lies outside 0..999999999999 is written as the
+// nearest end, and what is not a number as 0.
+QString decimalNumberText(double value);
 
 } // namespace kavoret::server

@@ -2,11 +2,14 @@
 
 #include "Pages.h"
 #include "Query.h"
+#include "SchoolService.h"
 #include "frame/LevelStudentTable.h"
 #include "ranking/RankingContract.h"
 
+#include "roster/Roster.h"
+
 #include <QRegularExpression>
-#include <QTime>
+#include <chrono>
 #include <limits>
 #include <set>
 
@@ -28,8 +31,13 @@ Reply answer(const QString& body, const QByteArray& type) {
 }
 
 Reply refused(int status, const QString& problem) {
-    const QString reason =
-        status == 404 ? QStringLiteral("404 Not Found") : QStringLiteral("400 Bad Request");
+    QString reason = QStringLiteral("400 Bad Request");
+    if (status == 403)
+        reason = QStringLiteral("403 Forbidden");
+    else if (status == 404)
+        reason = QStringLiteral("404 Not Found");
+    else if (status == 429)
+        reason = QStringLiteral("429 Too Many Requests");
     return Reply{status, kText, (reason + QStringLiteral(": ") + problem + u'\n').toUtf8(),
                  problem};
 }
@@ -78,43 +86,133 @@ std::optional<QString> dayDate(const QString& text, bool& valid) {
 
 } // namespace
 
+ServiceClock ServiceClock::system() {
+    return {[] { return QDateTime::currentDateTime(); },
+            [] {
+                return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
+            }};
+}
+
 RankingService::RankingService(Store& store, const Programs& programs, Today today)
-    : store_(store), programs_(programs), today_(std::move(today)) {}
+    : store_(store), programs_(programs), clock_(ServiceClock::system()),
+      school_(std::make_unique<SchoolService>(store, programs, [this] { return clock_.now(); })) {
+    clock_.now = [today = std::move(today)] { return QDateTime(today(), QTime::currentTime()); };
+}
+
+RankingService::RankingService(Store& store, const Programs& programs, ServiceClock clock,
+                               const Schools* schools)
+    : store_(store), programs_(programs), clock_(std::move(clock)), schools_(schools),
+      school_(std::make_unique<SchoolService>(store, programs, [this] { return clock_.now(); })) {}
+
+RankingService::~RankingService() = default;
+
+Reply RankingService::schoolPage(const School& school, const QString& path,
+                                 const QByteArray& rawQuery) {
+    static const QString base = u'/' + QLatin1String(SchoolService::kPath);
+    // Without its slash the page's relative links would miss; send the browser on.
+    if (path == base)
+        return Reply{200,
+                     kHtml,
+                     QByteArrayLiteral("<!DOCTYPE html><meta charset=\"utf-8\">"
+                                       "<meta http-equiv=\"refresh\" content=\"0; url=school/\">"
+                                       "<a href=\"school/\">school/</a>\n"),
+                     {}};
+    if (!path.startsWith(base + u'/'))
+        return refused(404, QStringLiteral("no such page"));
+    const QString page = path.mid(base.size() + 1);
+    if (page.contains(u'/'))
+        return refused(404, QStringLiteral("no such page"));
+    return school_->handle(school.number, school.name, page.toUtf8(), rawQuery);
+}
 
 Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery) {
     using Page = Reply (RankingService::*)(ParameterReader&);
-    static const std::vector<std::pair<QString, Page>> routes{
-        {ranking::kUploadPage, &RankingService::upload},
-        {ranking::kTotalsPage, &RankingService::totals},
-        {ranking::kRecentDaysUpdatePage, &RankingService::updateRecentDays},
-        {ranking::kWorldRankPage, &RankingService::worldRank},
-        {ranking::kClearNotificationPage, &RankingService::clearNotification},
-        {ranking::kRankingPage, &RankingService::rankingPage},
-        {ranking::kRecentResultsPage, &RankingService::recentResults},
-        {ranking::kPersonalPassPage, &RankingService::personalPasses},
-        {ranking::kPassListPage, &RankingService::passList},
-        {ranking::kProgramInfoPage, &RankingService::programInfo},
+    enum Kind { Reads, Writes, NoSchool };
+    struct Route {
+        QString page;
+        Page method;
+        Kind kind;
+    };
+    static const std::vector<Route> routes{
+        {ranking::kUploadPage, &RankingService::upload, Writes},
+        {ranking::kTotalsPage, &RankingService::totals, Reads},
+        {ranking::kRecentDaysUpdatePage, &RankingService::updateRecentDays, Writes},
+        {ranking::kWorldRankPage, &RankingService::worldRank, Reads},
+        {ranking::kClearNotificationPage, &RankingService::clearNotification, Writes},
+        {ranking::kRankingPage, &RankingService::rankingPage, Reads},
+        {ranking::kRecentResultsPage, &RankingService::recentResults, Reads},
+        {ranking::kPersonalPassPage, &RankingService::personalPasses, Reads},
+        {ranking::kPassListPage, &RankingService::passList, Reads},
+        {ranking::kProgramInfoPage, &RankingService::programInfo, NoSchool},
     };
 
-    Result<QString> path = percentDecoded(rawPath);
-    if (!path)
+    Result<QString> decoded = percentDecoded(rawPath);
+    if (!decoded)
         return refused(404, QStringLiteral("no such page"));
-    Page handler = nullptr;
-    if (path.value().startsWith(ranking::kRankingPath)) {
-        const QString name = path.value().mid(ranking::kRankingPath.size());
-        for (const auto& [page, method] : routes) {
-            if (page == name)
-                handler = method;
+    QString path = decoded.value();
+
+    // With schools the path starts with a school's token: "/<token>/benkyouRanking/…".
+    const School* school = nullptr;
+    if (schools_) {
+        const qsizetype slash = path.startsWith(u'/') ? path.indexOf(u'/', 1) : -1;
+        if (slash > 1)
+            school = schools_->byToken(path.mid(1, slash - 1));
+        // A teacher token leads only to the school's page for its teachers.
+        if (!school && slash > 1) {
+            if (const School* teachers = schools_->byTeacherToken(path.mid(1, slash - 1)))
+                return schoolPage(*teachers, path.mid(slash), rawQuery);
+        }
+        // The token is never written into the log: the problem names none.
+        if (!school)
+            return refused(404, QStringLiteral("no such page (no school's token)"));
+        path = path.mid(slash);
+        // An address written with a "/" after the token gives "//benkyouRanking/".
+        while (path.startsWith(QStringLiteral("//")))
+            path.remove(0, 1);
+    }
+
+    const Route* route = nullptr;
+    if (path.startsWith(ranking::kRankingPath)) {
+        const QString name = path.mid(ranking::kRankingPath.size());
+        for (const Route& candidate : routes) {
+            if (candidate.page == name)
+                route = &candidate;
         }
     }
-    if (!handler)
+    if (!route)
         return refused(404, QStringLiteral("no such page"));
 
     Result<Query> query = Query::parse(rawQuery);
     if (!query)
         return refused(400, query.error().message);
+    if (school && route->kind != NoSchool) {
+        // A missing number is left to the page, which refuses it as such.
+        const std::optional<QString> number = query.value().value(QStringLiteral("JukuNo"));
+        if (number && *number != school->number)
+            return refused(403, QStringLiteral("JukuNo: not the school of the token"));
+        if (route->kind == Writes && !writes_.allow(school->number, clock_.elapsedMs()))
+            return refused(429, QStringLiteral("the school sends more than %1 writes a second")
+                                    .arg(WriteLimiter::kPerSecond));
+    }
     ParameterReader parameters(query.value());
-    return (this->*handler)(parameters);
+    return (this->*route->method)(parameters);
+}
+
+QByteArray RankingService::pathForLog(const QByteArray& rawPath) {
+    static const QByteArray pages = ranking::kRankingPath.toUtf8();
+    if (rawPath.startsWith(pages) || !rawPath.startsWith('/'))
+        return rawPath;
+    const qsizetype slash = rawPath.indexOf('/', 1);
+    return QByteArrayLiteral("/<token>") + (slash < 0 ? QByteArray() : rawPath.mid(slash));
+}
+
+QString RankingService::shownSchoolName(const QString& school, const QString& stored) const {
+    if (!schools_)
+        return stored;
+    const School* listed = schools_->byNumber(school);
+    return listed ? listed->name : QString();
 }
 
 Reply RankingService::upload(ParameterReader& parameters) {
@@ -136,8 +234,11 @@ Reply RankingService::upload(ParameterReader& parameters) {
     upload.bestTime = parameters.whole("KirokuTime", 0, kMaxFigure);
     if (!parameters.ok())
         return refused(400, parameters.problem());
-    upload.receivedAt = today_().toString(QStringLiteral("yyyy-MM-dd")) +
-                        QTime::currentTime().toString(QStringLiteral(" HH:mm:ss"));
+    // The schools file names the school, never an upload; the server's clock
+    // tells when the student was last seen, never the computer's.
+    if (schools_)
+        upload.schoolName = shownSchoolName(upload.key.school, upload.schoolName);
+    upload.receivedAt = clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (Status done = store_.upload(upload); !done)
         return failed(done.error());
     return answer(pages::stored(), kText);
@@ -237,8 +338,11 @@ Reply RankingService::clearNotification(ParameterReader& parameters) {
     key.athome = parameters.place("athome");
     if (!parameters.ok())
         return refused(400, parameters.problem());
-    const QString today = today_().toString(QStringLiteral("yyyy-MM-dd"));
-    if (Status done = store_.setPass(key, passed == 1, today); !done)
+    // A pass once stored stays: "not passed" changes nothing.
+    if (passed == 0)
+        return answer(pages::stored(), kText);
+    const QString today = clock_.now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (Status done = store_.setPass(key, true, today); !done)
         return failed(done.error());
     return answer(pages::stored(), kText);
 }
@@ -262,6 +366,16 @@ Reply RankingService::rankingPage(ParameterReader& parameters) {
     if (!viewer)
         return failed(viewer.error());
     view.viewer = viewer.value();
+    view.schoolYear = roster::schoolYearFor(clock_.now().date(), kSchoolYearStartMonth);
+    // Students of other schools are shown by school and grade: their names
+    // never leave the server.
+    for (Standing& standing : view.ranking.leaders) {
+        standing.schoolName = shownSchoolName(standing.school, standing.schoolName);
+        if (standing.school != view.viewerSchool)
+            standing.studentName.clear();
+    }
+    if (view.viewer)
+        view.viewer->schoolName = shownSchoolName(view.viewer->school, view.viewer->schoolName);
     return answer(pages::rankingHtml(view), kHtml);
 }
 
@@ -316,6 +430,8 @@ Reply RankingService::personalPasses(ParameterReader& parameters) {
     if (!info)
         return failed(info.error());
     view.student = info.value();
+    if (view.student)
+        view.student->schoolName = shownSchoolName(school, view.student->schoolName);
     Result<std::vector<LevelRecord>> records = store_.studentLevels(school, viewer);
     if (!records)
         return failed(records.error());
@@ -361,11 +477,15 @@ Reply RankingService::passList(ParameterReader& parameters) {
         return refused(400, parameters.problem());
     pages::PassListView view;
     view.viewerStudent = viewer;
-    Result<QString> name = store_.schoolName(school);
-    if (!name)
-        return failed(name.error());
-    view.schoolName = name.value();
-    Result<std::vector<PassEntry>> passes = store_.schoolPasses(school);
+    if (schools_) {
+        view.schoolName = shownSchoolName(school, {});
+    } else {
+        Result<QString> name = store_.schoolName(school);
+        if (!name)
+            return failed(name.error());
+        view.schoolName = name.value();
+    }
+    Result<std::vector<PassEntry>> passes = store_.schoolPasses(school, viewer, kLeaders);
     if (!passes)
         return failed(passes.error());
 
@@ -379,7 +499,7 @@ Reply RankingService::passList(ParameterReader& parameters) {
             if (entry.soft != program)
                 continue;
             if (section.levels.empty() || section.levels.back().level != entry.level)
-                section.levels.push_back({entry.level, {}});
+                section.levels.push_back({entry.level, entry.passers, {}});
             section.levels.back().students.push_back(entry);
         }
         if (section.levels.empty())

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Programs.h"
+#include "Schools.h"
 #include "Store.h"
+#include "WriteLimiter.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace kavoret::server {
 
@@ -20,19 +24,50 @@ struct Reply {
     QString problem; // why a request was refused or failed, for the log
 };
 
+// The server's own clock: the date and time it stores with what it receives
+// and a monotonic count of milliseconds for the limit on writes.
+struct ServiceClock {
+    std::function<QDateTime()> now;
+    std::function<qint64()> elapsedMs;
+    // The computer's clock.
+    static ServiceClock system();
+};
+
 // Answers the ranking server's pages: decodes and checks the query, stores what
 // the program sends and builds the pages it reads or shows.
+//
+// Without schools the server is open: every page lies under "/benkyouRanking/"
+// and answers for any school. With schools every page lies under
+// "/<token>/benkyouRanking/" and answers only for the token's school: another
+// school's number is refused (403), the school's writes are limited by a
+// WriteLimiter (429 beyond it) and its name comes from the schools file.
+class SchoolService;
+
 class RankingService {
 public:
     using Today = std::function<QDate()>;
-    // today gives the date a pass is stored with.
+    // today gives the date a pass is stored with; the time comes from the
+    // computer's clock.
     RankingService(Store& store, const Programs& programs, Today today);
+    // schools, when given, must outlive the service.
+    RankingService(Store& store, const Programs& programs, ServiceClock clock,
+                   const Schools* schools = nullptr);
+    ~RankingService();
+    RankingService(const RankingService&) = delete;
+    RankingService& operator=(const RankingService&) = delete;
 
     // rawPath and rawQuery as they arrived, still percent-encoded.
     Reply handle(const QByteArray& rawPath, const QByteArray& rawQuery);
+    // The path of a request as a log may show it: a school's token (whatever
+    // stands before "/benkyouRanking/", or the first part of any other path)
+    // becomes "<token>", so the log never holds one.
+    static QByteArray pathForLog(const QByteArray& rawPath);
 
-    // How many leaders the ranking page shows.
-    static constexpr int kLeaders = 50;
+    // How many students the pages that list students show at most, besides
+    // the asking student's own line.
+    static constexpr int kLeaders = 100;
+    // The school year starts in April: it decides the grades on the ranking.
+    static constexpr int kSchoolYearStartMonth = 4;
 
 private:
     Reply upload(ParameterReader& parameters);
@@ -47,10 +82,20 @@ private:
     Reply programInfo(ParameterReader& parameters);
 
     QString programTitle(int soft, QString& problem);
+    // The school name the pages show for a school number: the schools file's
+    // when there is one (empty for a school it does not list).
+    QString shownSchoolName(const QString& school, const QString& stored) const;
 
     Store& store_;
     const Programs& programs_;
-    Today today_;
+    ServiceClock clock_;
+    const Schools* schools_ = nullptr;
+    WriteLimiter writes_;
+
+    // The school page, under a school's teacher token: path is what follows
+    // the token.
+    Reply schoolPage(const School& school, const QString& path, const QByteArray& rawQuery);
+    std::unique_ptr<SchoolService> school_;
 };
 
 } // namespace kavoret::server

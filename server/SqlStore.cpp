@@ -34,6 +34,51 @@ const char* const kCreatePasses =
     " soft INTEGER NOT NULL, level INTEGER NOT NULL,"
     " passed INTEGER NOT NULL, passed_date TEXT NOT NULL,"
     " PRIMARY KEY (school, athome, student, soft, level))";
+// The running totals the rankings read: per program, level and student,
+// school and home together, kept by every upload in its own transaction.
+// Ordered by points, so the leaders and any student's rank (how many have
+// more points) come from the index without adding up the results.
+const char* const kCreateStandings =
+    "CREATE TABLE IF NOT EXISTS standings ("
+    " soft INTEGER NOT NULL, level INTEGER NOT NULL, school TEXT NOT NULL,"
+    " student INTEGER NOT NULL, points BIGINT NOT NULL, runs BIGINT NOT NULL,"
+    " best_time BIGINT NOT NULL,"
+    " PRIMARY KEY (soft, level, school, student))";
+const char* const kIndexStandingsByPoints =
+    "CREATE INDEX IF NOT EXISTS standings_by_points"
+    " ON standings (soft, level, points DESC, best_time, school, student)";
+// The personal pass page: a student's levels and passes.
+const char* const kIndexStandingsByStudent =
+    "CREATE INDEX IF NOT EXISTS standings_by_student ON standings (school, student)";
+const char* const kIndexPassesByStudent =
+    "CREATE INDEX IF NOT EXISTS passes_by_student ON passes (school, student, soft, level)";
+// How many students of a program and level have each number of points, and
+// how many lie in each block of 256 points: a student's rank is one more than
+// the students in the blocks above and those above in the student's own block,
+// so it takes a few hundred rows however many students there are.
+const char* const kCreateRankingPoints =
+    "CREATE TABLE IF NOT EXISTS ranking_points ("
+    " soft INTEGER NOT NULL, level INTEGER NOT NULL, points BIGINT NOT NULL,"
+    " students BIGINT NOT NULL, PRIMARY KEY (soft, level, points))";
+const char* const kCreateRankingBlocks =
+    "CREATE TABLE IF NOT EXISTS ranking_blocks ("
+    " soft INTEGER NOT NULL, level INTEGER NOT NULL, block BIGINT NOT NULL,"
+    " students BIGINT NOT NULL, PRIMARY KEY (soft, level, block))";
+// A database of a server from before the running totals gets them once, from
+// the results, when the table is new (in the transaction that creates it).
+const char* const kFillStandings =
+    "INSERT INTO standings (soft, level, school, student, points, runs, best_time)"
+    " SELECT soft, level, school, student, SUM(points), SUM(runs), MIN(best_time)"
+    " FROM results WHERE NOT EXISTS (SELECT 1 FROM standings)"
+    " GROUP BY soft, level, school, student";
+const char* const kFillRankingPoints =
+    "INSERT INTO ranking_points (soft, level, points, students)"
+    " SELECT soft, level, points, COUNT(*) FROM standings"
+    " WHERE NOT EXISTS (SELECT 1 FROM ranking_points) GROUP BY soft, level, points";
+const char* const kFillRankingBlocks =
+    "INSERT INTO ranking_blocks (soft, level, block, students)"
+    " SELECT soft, level, points / 256, COUNT(*) FROM standings"
+    " WHERE NOT EXISTS (SELECT 1 FROM ranking_blocks) GROUP BY soft, level, points / 256";
 const char* const kCreateRecentDays =
     "CREATE TABLE IF NOT EXISTS recent_days ("
     " school TEXT NOT NULL, athome INTEGER NOT NULL, student INTEGER NOT NULL,"
@@ -58,14 +103,45 @@ const char* const kUpsertResult =
     " ON CONFLICT (school, athome, student, soft, level) DO UPDATE SET"
     " points = excluded.points, runs = excluded.runs, best_time = excluded.best_time,"
     " run_date = excluded.run_date, run_time = excluded.run_time";
-// A repeated pass keeps the date of the first one.
+// A pass stays once stored, and a repeated pass keeps the date of the first one.
 const char* const kUpsertPass =
     "INSERT INTO passes (school, athome, student, soft, level, passed, passed_date)"
     " VALUES ($1, $2, $3, $4, $5, $6, $7)"
     " ON CONFLICT (school, athome, student, soft, level) DO UPDATE SET"
-    " passed_date = CASE WHEN passes.passed = 1 AND excluded.passed = 1"
-    " THEN passes.passed_date ELSE excluded.passed_date END,"
-    " passed = excluded.passed";
+    " passed_date = CASE WHEN passes.passed = 1 THEN passes.passed_date"
+    " ELSE excluded.passed_date END,"
+    " passed = CASE WHEN passes.passed = 1 THEN 1 ELSE excluded.passed END";
+// The student's running total after an upload: both places, found by the
+// results' key.
+const char* const kUpsertStanding =
+    "INSERT INTO standings (soft, level, school, student, points, runs, best_time)"
+    " SELECT soft, level, school, student, SUM(points), SUM(runs), MIN(best_time)"
+    " FROM results WHERE school = $1 AND athome IN (0, 1) AND student = $2 AND soft = $3"
+    " AND level = $4 GROUP BY soft, level, school, student"
+    " ON CONFLICT (soft, level, school, student) DO UPDATE SET points = excluded.points,"
+    " runs = excluded.runs, best_time = excluded.best_time";
+const char* const kSelectStandingPoints =
+    "SELECT points FROM standings WHERE soft = $1 AND level = $2 AND school = $3"
+    " AND student = $4";
+// A student moves from one number of points ($3) to another.
+const char* const kAddToPoints =
+    "INSERT INTO ranking_points (soft, level, points, students) VALUES ($1, $2, $3, 1)"
+    " ON CONFLICT (soft, level, points) DO UPDATE SET students = ranking_points.students + 1";
+const char* const kAddToBlock =
+    "INSERT INTO ranking_blocks (soft, level, block, students)"
+    " VALUES ($1, $2, CAST($3 AS BIGINT) / 256, 1)"
+    " ON CONFLICT (soft, level, block) DO UPDATE SET students = ranking_blocks.students + 1";
+const char* const kTakeFromPoints =
+    "UPDATE ranking_points SET students = students - 1"
+    " WHERE soft = $1 AND level = $2 AND points = $3 RETURNING students";
+const char* const kTakeFromBlock =
+    "UPDATE ranking_blocks SET students = students - 1"
+    " WHERE soft = $1 AND level = $2 AND block = CAST($3 AS BIGINT) / 256 RETURNING students";
+const char* const kDropEmptyPoints =
+    "DELETE FROM ranking_points WHERE soft = $1 AND level = $2 AND points = $3"
+    " AND students <= 0";
+const char* const kDropEmptyBlock = "DELETE FROM ranking_blocks WHERE soft = $1 AND level = $2"
+                                    " AND block = CAST($3 AS BIGINT) / 256 AND students <= 0";
 const char* const kUpsertDay =
     "INSERT INTO recent_days (school, athome, student, soft, level, slot, day, runs, points,"
     " time_sum) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
@@ -84,49 +160,54 @@ const char* const kSelectDays =
     " WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4 AND level = $5"
     " ORDER BY slot";
 const char* const kCountRanked =
-    "SELECT COUNT(*) FROM (SELECT school, student FROM results WHERE soft = $1 AND level = $2"
-    " GROUP BY school, student) ranked";
+    "SELECT COALESCE(SUM(students), 0) FROM ranking_blocks WHERE soft = $1 AND level = $2";
 // Students by points over both places; ties are shown by best time, then by key.
 const char* const kSelectLeaders =
-    "SELECT t.school, t.student, t.points, t.runs, t.best,"
-    " COALESCE(s.school_name, ''), COALESCE(s.student_name, '')"
-    " FROM (SELECT school, student, SUM(points) AS points, SUM(runs) AS runs,"
-    " MIN(best_time) AS best FROM results WHERE soft = $1 AND level = $2"
-    " GROUP BY school, student ORDER BY SUM(points) DESC, MIN(best_time), school, student"
-    " LIMIT $3) t"
+    "SELECT t.school, t.student, t.points, t.runs, t.best_time,"
+    " COALESCE(s.school_name, ''), COALESCE(s.student_name, ''), COALESCE(s.birth_year, 0)"
+    " FROM (SELECT school, student, points, runs, best_time FROM standings"
+    " WHERE soft = $1 AND level = $2"
+    " ORDER BY points DESC, best_time, school, student LIMIT $3) t"
     " LEFT JOIN students s ON s.school = t.school AND s.student = t.student"
-    " ORDER BY t.points DESC, t.best, t.school, t.student";
+    " ORDER BY t.points DESC, t.best_time, t.school, t.student";
 const char* const kSelectStanding =
-    "WITH totals AS (SELECT school, student, SUM(points) AS points, SUM(runs) AS runs,"
-    " MIN(best_time) AS best FROM results WHERE soft = $1 AND level = $2"
-    " GROUP BY school, student)"
-    " SELECT t.points, t.runs, t.best,"
-    " (SELECT COUNT(*) FROM totals o WHERE o.points > t.points) + 1,"
-    " COALESCE(s.school_name, ''), COALESCE(s.student_name, '')"
-    " FROM totals t LEFT JOIN students s ON s.school = t.school AND s.student = t.student"
-    " WHERE t.school = $3 AND t.student = $4";
+    "SELECT t.points, t.runs, t.best_time,"
+    " (SELECT COALESCE(SUM(b.students), 0) FROM ranking_blocks b WHERE b.soft = $1"
+    " AND b.level = $2 AND b.block > t.points / 256)"
+    " + (SELECT COALESCE(SUM(c.students), 0) FROM ranking_points c WHERE c.soft = $1"
+    " AND c.level = $2 AND c.points > t.points AND c.points < (t.points / 256 + 1) * 256)"
+    " + 1,"
+    " COALESCE(s.school_name, ''), COALESCE(s.student_name, ''), COALESCE(s.birth_year, 0)"
+    " FROM standings t LEFT JOIN students s ON s.school = t.school AND s.student = t.student"
+    " WHERE t.soft = $1 AND t.level = $2 AND t.school = $3 AND t.student = $4";
 const char* const kSelectStudent = "SELECT school_name, student_name, birth_year FROM students"
                                    " WHERE school = $1 AND student = $2";
 const char* const kSelectSchoolName =
     "SELECT school_name FROM students WHERE school = $1 ORDER BY last_seen DESC LIMIT 1";
 const char* const kSelectSoftName = "SELECT soft_name FROM programs WHERE soft = $1";
 const char* const kSelectStudentLevels =
-    "SELECT k.soft, k.level,"
-    " COALESCE((SELECT SUM(r.points) FROM results r WHERE r.school = $1 AND r.student = $2"
-    " AND r.soft = k.soft AND r.level = k.level), 0),"
-    " COALESCE((SELECT SUM(r.runs) FROM results r WHERE r.school = $1 AND r.student = $2"
-    " AND r.soft = k.soft AND r.level = k.level), 0),"
+    "SELECT k.soft, k.level, COALESCE(t.points, 0), COALESCE(t.runs, 0),"
     " (SELECT MIN(p.passed_date) FROM passes p WHERE p.school = $1 AND p.student = $2"
     " AND p.soft = k.soft AND p.level = k.level AND p.passed = 1)"
-    " FROM (SELECT soft, level FROM results WHERE school = $1 AND student = $2"
+    " FROM (SELECT soft, level FROM standings WHERE school = $1 AND student = $2"
     " UNION SELECT soft, level FROM passes WHERE school = $1 AND student = $2) k"
+    " LEFT JOIN standings t ON t.soft = k.soft AND t.level = k.level AND t.school = $1"
+    " AND t.student = $2"
     " ORDER BY k.soft, k.level";
+// Per program and level the first $2 students of the school to pass, and the
+// viewer $3, with how many passed in all.
 const char* const kSelectSchoolPasses =
-    "SELECT p.student, COALESCE(s.student_name, ''), p.soft, p.level, MIN(p.passed_date)"
-    " FROM passes p LEFT JOIN students s ON s.school = p.school AND s.student = p.student"
-    " WHERE p.school = $1 AND p.passed = 1"
-    " GROUP BY p.student, s.student_name, p.soft, p.level"
-    " ORDER BY p.soft, p.level, MIN(p.passed_date), p.student";
+    "SELECT student, student_name, soft, level, passed_date, passers FROM ("
+    "SELECT f.student, COALESCE(s.student_name, '') AS student_name, f.soft, f.level,"
+    " f.passed_date,"
+    " ROW_NUMBER() OVER (PARTITION BY f.soft, f.level ORDER BY f.passed_date, f.student)"
+    " AS place,"
+    " COUNT(*) OVER (PARTITION BY f.soft, f.level) AS passers"
+    " FROM (SELECT student, soft, level, MIN(passed_date) AS passed_date FROM passes"
+    " WHERE school = $1 AND passed = 1 GROUP BY student, soft, level) f"
+    " LEFT JOIN students s ON s.school = $1 AND s.student = f.student) ranked"
+    " WHERE place <= $2 OR student = $3"
+    " ORDER BY soft, level, passed_date, student";
 
 // The school page's tables: a row per student, program, level, place and
 // server day, with the totals before the day's first upload and after its
@@ -191,6 +272,7 @@ Standing standingFrom(const SqlRow& row) {
     standing.bestTime = whole(row, 4);
     standing.schoolName = text(row, 5);
     standing.studentName = text(row, 6);
+    standing.birthYear = static_cast<int>(whole(row, 7));
     return standing;
 }
 
@@ -205,9 +287,13 @@ Status SqlSession::execute(const char* sql, const std::vector<SqlValue>& paramet
 
 const std::vector<const char*>& SqlStore::schema() {
     static const std::vector<const char*> statements{
-        kCreateStudents,     kCreatePrograms,   kCreateResults,    kIndexResults,
-        kCreatePasses,       kCreateRecentDays, kCreateSchoolDays, kIndexSchoolDays,
-        kCreateSchoolLevels, kFillSchoolLevels};
+        kCreateStudents,       kCreatePrograms,         kCreateResults,
+        kIndexResults,         kCreatePasses,           kCreateRecentDays,
+        kCreateStandings,      kIndexStandingsByPoints, kIndexStandingsByStudent,
+        kIndexPassesByStudent, kFillStandings,          kCreateRankingPoints,
+        kCreateRankingBlocks,  kFillRankingPoints,      kFillRankingBlocks,
+        kCreateSchoolDays,     kIndexSchoolDays,        kCreateSchoolLevels,
+        kFillSchoolLevels};
     return statements;
 }
 
@@ -228,10 +314,9 @@ Result<SqlRows> SqlStore::read(const char* sql, const std::vector<SqlValue>& par
 Status SqlStore::upload(const Upload& upload) {
     const PlaceKey& key = upload.key;
     return run(true, [&](SqlSession& session) -> Status {
-        if (Status done =
-                session.execute(kUpsertStudent, {key.school, qint64{key.student}, upload.schoolName,
-                                                 upload.studentName, qint64{upload.birthYear},
-                                                 upload.runDate + u' ' + upload.runTime});
+        if (Status done = session.execute(
+                kUpsertStudent, {key.school, qint64{key.student}, upload.schoolName,
+                                 upload.studentName, qint64{upload.birthYear}, upload.receivedAt});
             !done)
             return done;
         if (Status done = session.execute(
@@ -243,7 +328,48 @@ Status SqlStore::upload(const Upload& upload) {
         std::vector<SqlValue> values = keyValues(key);
         values.insert(values.end(), {upload.points, upload.runs, upload.bestTime, upload.runDate,
                                      upload.runTime});
-        return session.execute(kUpsertResult, values);
+        if (Status done = session.execute(kUpsertResult, values); !done)
+            return done;
+
+        // The running total, and the counts of the ranks when the points moved.
+        const std::vector<SqlValue> standing{qint64{key.soft}, qint64{key.level}, key.school,
+                                             qint64{key.student}};
+        Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
+        if (!before)
+            return before.error();
+        if (Status done = session.execute(kUpsertStanding, {key.school, qint64{key.student},
+                                                            qint64{key.soft}, qint64{key.level}});
+            !done)
+            return done;
+        Result<SqlRows> after = session.query(kSelectStandingPoints, standing);
+        if (!after)
+            return after.error();
+        if (after.value().empty())
+            return Error{QStringLiteral("the running total was not stored")};
+        const qint64 points = whole(after.value().front(), 0);
+        if (!before.value().empty()) {
+            const qint64 previous = whole(before.value().front(), 0);
+            if (previous == points)
+                return success();
+            const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, previous};
+            const std::pair<const char*, const char*> counts[] = {
+                {kTakeFromPoints, kDropEmptyPoints}, {kTakeFromBlock, kDropEmptyBlock}};
+            for (const auto& [take, drop] : counts) {
+                Result<SqlRows> left = session.query(take, from);
+                if (!left)
+                    return left.error();
+                if (!left.value().empty() && whole(left.value().front(), 0) <= 0) {
+                    if (Status done = session.execute(drop, from); !done)
+                        return done;
+                }
+            }
+        }
+        const std::vector<SqlValue> to{qint64{key.soft}, qint64{key.level}, points};
+        for (const char* add : {kAddToPoints, kAddToBlock}) {
+            if (Status done = session.execute(add, to); !done)
+                return done;
+        }
+        return success();
     });
 }
 
@@ -337,6 +463,7 @@ Result<std::optional<Standing>> SqlStore::standing(int soft, int level, const QS
     standing.rank = static_cast<int>(whole(row, 3));
     standing.schoolName = text(row, 4);
     standing.studentName = text(row, 5);
+    standing.birthYear = static_cast<int>(whole(row, 6));
     return std::optional<Standing>(std::move(standing));
 }
 
@@ -383,15 +510,16 @@ Result<std::vector<LevelRecord>> SqlStore::studentLevels(const QString& school, 
     return levels;
 }
 
-Result<std::vector<PassEntry>> SqlStore::schoolPasses(const QString& school) {
-    Result<SqlRows> rows = read(kSelectSchoolPasses, {school});
+Result<std::vector<PassEntry>> SqlStore::schoolPasses(const QString& school, int viewer,
+                                                      int perLevel) {
+    Result<SqlRows> rows = read(kSelectSchoolPasses, {school, qint64{perLevel}, qint64{viewer}});
     if (!rows)
         return rows.error();
     std::vector<PassEntry> passes;
     for (const SqlRow& row : rows.value())
         passes.push_back({static_cast<int>(whole(row, 0)), text(row, 1),
                           static_cast<int>(whole(row, 2)), static_cast<int>(whole(row, 3)),
-                          text(row, 4)});
+                          text(row, 4), static_cast<int>(whole(row, 5))});
     return passes;
 }
 

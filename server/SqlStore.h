@@ -42,7 +42,8 @@ public:
     Result<QString> schoolName(const QString& school) override;
     Result<QString> softName(int soft) override;
     Result<std::vector<LevelRecord>> studentLevels(const QString& school, int student) override;
-    Result<std::vector<PassEntry>> schoolPasses(const QString& school) override;
+    Result<std::vector<PassEntry>> schoolPasses(const QString& school, int viewer,
+                                                int perLevel) override;
 
     // The school page's queries.
     Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) override;

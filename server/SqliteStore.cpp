@@ -1,7 +1,11 @@
 #include "SqliteStore.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace kavoret::server {
@@ -138,6 +142,16 @@ Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
 }
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
+    // The students' names are in the file: a new one is made readable by the
+    // server's user only. SQLite gives its write-ahead log and shared-memory
+    // files the permissions of the database file.
+    const QByteArray file = QFile::encodeName(path);
+    const int made = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
+    else if (errno != EEXIST)
+        return Error{QStringLiteral("SQLite database %1: cannot be created: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
     std::unique_ptr<SqliteStore> store(new SqliteStore(path));
     Result<std::unique_ptr<Connection>> first = store->connect();
     if (!first)

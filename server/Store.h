@@ -28,12 +28,14 @@ struct Upload {
     int birthYear = 0;
     int softGroup = 0;
     QString softName;
-    QString runDate; // yyyy-MM-dd
-    QString runTime; // HH:mm:ss
+    QString runDate; // yyyy-MM-dd, as the computer sent it
+    QString runTime; // HH:mm:ss, as the computer sent it
     qint64 points = 0;
     qint64 runs = 0;
     qint64 bestTime = 0; // 99999 when the student has no valid time
-    QString receivedAt;  // yyyy-MM-dd HH:mm:ss by the server's clock
+    // When the server received it, "yyyy-MM-dd HH:mm:ss" by the server's own
+    // clock: what a student was last seen by, which no computer can set.
+    QString receivedAt;
 };
 
 struct PlaceTotals {
@@ -63,6 +65,7 @@ struct Standing {
     qint64 points = 0;
     qint64 runs = 0;
     qint64 bestTime = 0;
+    int birthYear = 0; // 0 when not known
 };
 
 struct WorldRanking {
@@ -93,6 +96,7 @@ struct PassEntry {
     int soft = 0;
     int level = 0;
     QString passedDate;
+    int passers = 0; // how many of the school's students passed the level
 };
 
 // ---- The school page: a school's students, their levels and their days.
@@ -173,7 +177,8 @@ public:
     // Stores the student's names and the totals at the place, replacing the
     // previous totals (the program sends totals, not increments).
     virtual Status upload(const Upload& upload) = 0;
-    // Stores or withdraws the pass of the place; the date of the first pass stays.
+    // Stores the pass of the place. A pass once stored stays, with the date of
+    // the first one: passed false never withdraws it.
     virtual Status setPass(const PlaceKey& key, bool passed, const QString& date) = 0;
     // Replaces the recent days of the place (newest first, at most ten).
     virtual Status replaceRecentDays(const PlaceKey& key, const std::vector<StoredDay>& days) = 0;
@@ -190,15 +195,27 @@ public:
     virtual Result<QString> softName(int soft) = 0;
     // Every program and level the student has figures or a pass on.
     virtual Result<std::vector<LevelRecord>> studentLevels(const QString& school, int student) = 0;
-    // Every pass of the school's students, by program, level and date.
-    virtual Result<std::vector<PassEntry>> schoolPasses(const QString& school) = 0;
+    // The passes of the school's students, by program, level and date: per
+    // program and level the first perLevel students to pass and the viewer.
+    virtual Result<std::vector<PassEntry>> schoolPasses(const QString& school, int viewer,
+                                                        int perLevel) = 0;
+};
+
+// How long a PostgreSQL store waits: for a connection (unless the URI gives its
+// own connect_timeout) and for any one statement.
+struct StoreOptions {
+    int connectTimeoutSeconds = 10;
+    int statementTimeoutMs = 5000;
 };
 
 // Opens the store a --database value names: a postgresql:// (or postgres://)
-// connection URI, otherwise the path of an SQLite file, created when missing.
-Result<std::unique_ptr<Store>> openStore(const QString& database);
+// connection URI, otherwise the path of an SQLite file, created when missing
+// and readable by the server's user only.
+Result<std::unique_ptr<Store>> openStore(const QString& database, const StoreOptions& options = {});
 
-// The --database value as messages show it: a URI without its password.
+// The --database value as messages show it: without the password of a URI's
+// user information, of a URI's "password" parameter or of a "password=" of a
+// key=value connection string.
 QString databaseForMessages(const QString& database);
 
 } // namespace kavoret::server

@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 #include "Programs.h"
 #include "RankingService.h"
+#include "Schools.h"
 #include "Store.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -21,9 +23,12 @@ namespace {
 
 const char* const kUsage =
     "usage: kavoret-ranking-server --listen HOST:PORT --database DB [--programs FILE]\n"
+    "                              [--schools FILE]\n"
     "  --listen HOST:PORT  address to serve on; port 0 takes a free port\n"
     "  --database DB       an SQLite file (created when missing) or a postgresql:// URI\n"
-    "  --programs FILE     reference times and clear points per program and level\n";
+    "  --programs FILE     reference times and clear points per program and level\n"
+    "  --schools FILE      the schools served and their tokens; without it anyone\n"
+    "                      who reaches the server can write\n";
 
 std::mutex logMutex;
 
@@ -44,6 +49,7 @@ struct Options {
     QString listen;
     QString database;
     QString programs;
+    QString schools;
 };
 
 } // namespace
@@ -71,6 +77,8 @@ int main(int argc, char** argv) {
             target = &options.database;
         else if (name == QStringLiteral("--programs"))
             target = &options.programs;
+        else if (name == QStringLiteral("--schools"))
+            target = &options.schools;
         if (!target)
             return usageError(QStringLiteral("unknown argument: %1").arg(argument));
         if (!inlineValue) {
@@ -97,6 +105,22 @@ int main(int argc, char** argv) {
         }
         programs = std::move(loaded).value();
     }
+    // Access per school: the schools file, or an open server that says so.
+    std::optional<Schools> schools;
+    if (!options.schools.isEmpty()) {
+        Result<Schools> loaded = Schools::load(options.schools);
+        if (!loaded) {
+            logLine(QStringLiteral("kavoret-ranking-server: ") + loaded.error().message);
+            return 1;
+        }
+        schools = std::move(loaded).value();
+    } else if (reachableFromOtherComputers(address.value().host)) {
+        logLine(QStringLiteral("kavoret-ranking-server: warning: without --schools anyone who can "
+                               "reach %1 can write any school's figures; use --schools on a "
+                               "shared network")
+                    .arg(options.listen));
+    }
+
     Result<std::unique_ptr<Store>> store = openStore(options.database);
     if (!store) {
         logLine(QStringLiteral("kavoret-ranking-server: ") + store.error().message);
@@ -111,7 +135,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    RankingService service(*store.value(), programs, [] { return QDate::currentDate(); });
+    RankingService service(*store.value(), programs, ServiceClock::system(),
+                           schools ? &*schools : nullptr);
     HttpServer http(service, logLine);
     Result<int> port = http.bind(address.value().host, address.value().port);
     if (!port) {

@@ -104,6 +104,15 @@ bool PostgresCluster::start(QString& problem) {
     return true;
 }
 
+bool PostgresCluster::restart(QString& problem) {
+    // pg_ctl restart starts the server with the options it was started with.
+    return runTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
+                    QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                    QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("restart")},
+                   problem);
+}
+
 PostgresCluster::~PostgresCluster() {
     if (!running_)
         return;
@@ -161,7 +170,8 @@ ServerFixture::~ServerFixture() {
     stop();
 }
 
-bool ServerFixture::start(const server::Programs& programs, QString& problem, bool& skip) {
+bool ServerFixture::start(const server::Programs& programs, QString& problem, bool& skip,
+                          const server::Schools* schools) {
     skip = false;
     stop();
     QString database;
@@ -184,6 +194,7 @@ bool ServerFixture::start(const server::Programs& programs, QString& problem, bo
     } else {
         database = sqliteFolder_.filePath(QStringLiteral("ranking-%1.sqlite").arg(++databases_));
     }
+    database_ = database;
     Result<std::unique_ptr<server::Store>> store = server::openStore(database);
     if (!store) {
         problem = store.error().message;
@@ -191,10 +202,16 @@ bool ServerFixture::start(const server::Programs& programs, QString& problem, bo
     }
     store_ = std::move(store).value();
     programs_ = programs;
-    service_ = std::make_unique<server::RankingService>(*store_, programs_, [this] {
-        QMutexLocker lock(&mutex_);
-        return today_;
-    });
+    server::ServiceClock clock{[this] {
+                                   QMutexLocker lock(&mutex_);
+                                   return now_;
+                               },
+                               [this] {
+                                   QMutexLocker lock(&mutex_);
+                                   return elapsedMs_;
+                               }};
+    service_ =
+        std::make_unique<server::RankingService>(*store_, programs_, std::move(clock), schools);
     http_ = std::make_unique<server::HttpServer>(*service_, [this](const QString& line) {
         QMutexLocker lock(&mutex_);
         log_.append(line);
@@ -229,7 +246,17 @@ QStringList ServerFixture::log() const {
 
 void ServerFixture::setToday(const QDate& today) {
     QMutexLocker lock(&mutex_);
-    today_ = today;
+    now_.setDate(today);
+}
+
+void ServerFixture::setNow(const QDateTime& now) {
+    QMutexLocker lock(&mutex_);
+    now_ = now;
+}
+
+void ServerFixture::advanceMs(qint64 ms) {
+    QMutexLocker lock(&mutex_);
+    elapsedMs_ += ms;
 }
 
 } // namespace kavoret::test

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ public:
     static QString toolFolder();
 
     bool start(QString& problem);
+    // Stops the cluster (ending every connection) and starts it again.
+    bool restart(QString& problem);
     // A new empty database on the cluster, as a connection URI.
     QString createDatabase(QString& problem);
 
@@ -55,7 +58,8 @@ struct HttpAnswer {
 HttpAnswer httpGet(int port, const std::string& target);
 
 // The ranking server on 127.0.0.1 at a port the system chooses, on a fresh
-// database of the backend under test, with a date of its own for passes.
+// database of the backend under test, with a clock of its own: a date and
+// time set by the test, and a monotonic count that moves only when told.
 class ServerFixture {
 public:
     ServerFixture();
@@ -64,7 +68,9 @@ public:
     ServerFixture& operator=(const ServerFixture&) = delete;
 
     // Starts on a new database; skip is set when PostgreSQL is not installed.
-    bool start(const server::Programs& programs, QString& problem, bool& skip);
+    // With schools the server answers only under their tokens.
+    bool start(const server::Programs& programs, QString& problem, bool& skip,
+               const server::Schools* schools = nullptr);
     void stop();
 
     server::Store& store() { return *store_; }
@@ -72,6 +78,12 @@ public:
     QString address() const;
     QStringList log() const;
     void setToday(const QDate& today);
+    void setNow(const QDateTime& now);
+    void advanceMs(qint64 ms);
+    // The cluster of a PostgreSQL fixture, none for SQLite.
+    PostgresCluster* cluster() { return cluster_.get(); }
+    QString database() const { return database_; }
+    Backend backend() const { return backend_; }
 
 private:
     Backend backend_;
@@ -83,9 +95,11 @@ private:
     std::unique_ptr<server::RankingService> service_;
     std::unique_ptr<server::HttpServer> http_;
     int port_ = -1;
+    QString database_;
     mutable QMutex mutex_;
     QStringList log_;
-    QDate today_{2024, 5, 3};
+    QDateTime now_{QDate(2024, 5, 3), QTime(10, 0)};
+    qint64 elapsedMs_ = 0;
 };
 
 } // namespace kavoret::test

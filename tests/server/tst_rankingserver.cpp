@@ -3,6 +3,7 @@
 // the database the test is run for (SQLite or PostgreSQL).
 
 #include "Pages.h"
+#include "Query.h"
 #include "ServerFixture.h"
 #include "frame/SharedState.h"
 #include "platform/CurlPageReader.h"
@@ -10,9 +11,21 @@
 #include "ranking/PageParsers.h"
 #include "ranking/RankingRequests.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
+#include <array>
+#include <cmath>
+#include <map>
+#include <arpa/inet.h>
+#include <libpq-fe.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 using namespace kavoret;
 using ranking::Place;
@@ -67,6 +80,7 @@ private slots:
     void uploadThenTotalsAndWorldRank();
     void worldRankAmongAllSchools_data();
     void worldRankAmongAllSchools();
+    void ranksFollowEveryChangeOfPoints();
     void recentDaysFollowTheProgramsUpdates();
     void clearNotificationThenPassPages();
     void programInfoGivesReferenceTimes();
@@ -77,6 +91,19 @@ private slots:
     void badRequestsAreRefused_data();
     void badRequestsAreRefused();
     void logHasOneLinePerRequestWithoutQuery();
+
+    void lastSeenIsTheServersClock();
+    void passListShowsTheFirst100AndTheViewer();
+    void numbersAreWrittenAsTheServerReadsThem_data();
+    void numbersAreWrittenAsTheServerReadsThem();
+    void numbersOfTheRecentDaysComeBackAccepted();
+    void sqliteFilesAreTheServersUsersOnly();
+    void olderDatabaseGetsItsRunningTotals();
+    void passwordsHiddenInMessages_data();
+    void passwordsHiddenInMessages();
+    void postgresRestartBetweenRequests();
+    void postgresStatementTimeOut();
+    void postgresConnectTimeOut();
 
 private:
     QString read(const QString& address) { return reader_.read(address); }
@@ -214,6 +241,44 @@ void tst_RankingServer::worldRankAmongAllSchools() {
     QCOMPARE(figures.worldRank, rank);
 }
 
+void tst_RankingServer::ranksFollowEveryChangeOfPoints() {
+    // 40 students at two schools, their points moved up, down, across blocks
+    // of the rank counts and back, at school and at home; after each round
+    // every rank is the number of students with more points, plus one.
+    std::map<std::pair<QString, int>, std::array<qint64, 2>> points;
+    for (int round = 0; round < 4; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            const QString school = n % 2 ? QStringLiteral("1234") : QStringLiteral("77");
+            const int place = (n + round) % 3 == 0 ? 1 : 0;
+            // Round 3 puts everyone back where round 1 left them.
+            const int shape = round == 3 ? 1 : round;
+            const qint64 value = (static_cast<qint64>(n) * 97 * (shape + 1) + shape * 300) % 1200;
+            server::Upload upload = directUpload(school, n, value);
+            upload.key.athome = place;
+            QVERIFY(fixture_.store().upload(upload));
+            points[{school, n}][static_cast<std::size_t>(place)] = value;
+        }
+        Result<server::WorldRanking> ranking = fixture_.store().worldRanking(801, 1, 100);
+        QVERIFY(ranking);
+        QCOMPARE(ranking.value().students, 40);
+        for (const auto& [student, places] : points) {
+            const qint64 total = places[0] + places[1];
+            int above = 0;
+            for (const auto& [other, otherPlaces] : points)
+                above += otherPlaces[0] + otherPlaces[1] > total ? 1 : 0;
+            Result<std::optional<server::Standing>> standing =
+                fixture_.store().standing(801, 1, student.first, student.second);
+            QVERIFY(standing && standing.value());
+            QCOMPARE(standing.value()->points, total);
+            QCOMPARE(standing.value()->rank, above + 1);
+        }
+        for (const server::Standing& leader : ranking.value().leaders) {
+            const auto& places = points[{leader.school, leader.student}];
+            QCOMPARE(leader.points, places[0] + places[1]);
+        }
+    }
+}
+
 void tst_RankingServer::recentDaysFollowTheProgramsUpdates() {
     SharedState& state = *state_;
     const int level = 2;
@@ -317,13 +382,25 @@ void tst_RankingServer::clearNotificationThenPassPages() {
     QVERIFY(!list.contains(QStringLiteral("他校　生徒")));
     QVERIFY(list.contains(QStringLiteral("2人")));
 
-    // Withdrawn (gouhi=0), the pass is gone from both pages.
+    // A pass once stored stays: "not passed" (gouhi=0) at either place a day
+    // later neither withdraws it nor moves its date, and a new pass after it
+    // keeps the first date too.
+    fixture_.setToday(kToday.addDays(2));
     const QString withdraw = ranking::clearNotificationRequest(state, 1, Place::School)
                                  .replace(QStringLiteral("gouhi=1"), QStringLiteral("gouhi=0"));
     SEND(withdraw);
     SEND(withdraw.chopped(1) + u'1');
-    QVERIFY(!htmlOf(ranking::passListRequest(state)).contains(QStringLiteral("山田　太郎")));
-    QCOMPARE(htmlOf(ranking::personalPassRequest(state)).count(QStringLiteral("level ok")), 0);
+    SEND(ranking::clearNotificationRequest(state, 1, Place::Home));
+    QVERIFY(htmlOf(ranking::passListRequest(state))
+                .contains(QStringLiteral("class=\"name me\">山田　太郎<small>2024/5/3</small>")));
+    QCOMPARE(htmlOf(ranking::personalPassRequest(state)).count(QStringLiteral("level ok")), 1);
+    // gouhi=0 for a level never passed stores no pass either.
+    SEND(QString(withdraw).replace(QStringLiteral("Level=1"), QStringLiteral("Level=2")));
+    levels = fixture_.store().studentLevels("1234", 56);
+    QVERIFY(levels);
+    QVERIFY(levels.value()[0].passed);
+    QCOMPARE(levels.value()[0].passedDate, QStringLiteral("2024-05-03"));
+    QVERIFY(!levels.value()[1].passed);
 }
 
 void tst_RankingServer::programInfoGivesReferenceTimes() {
@@ -353,28 +430,32 @@ void tst_RankingServer::programInfoGivesReferenceTimes() {
 }
 
 void tst_RankingServer::rankingPageShowsLeadersAndTheStudent() {
-    // 55 students above ours, two of them tied for first.
-    for (int n = 1; n <= 55; ++n)
-        QVERIFY(fixture_.store().upload(directUpload(
-            QStringLiteral("77"), n, n <= 2 ? 5000 : 1000 - n, QStringLiteral("生徒%1").arg(n))));
+    // 105 classmates above ours, two of them tied for first.
+    for (int n = 1; n <= 105; ++n)
+        QVERIFY(fixture_.store().upload(directUpload(QStringLiteral("1234"), 1000 + n,
+                                                     n <= 2 ? 5000 : 1000 - n,
+                                                     QStringLiteral("生徒%1").arg(n))));
     setFigures(*state_, 1, 100, 4, 38);
     SEND(ranking::uploadRequest(*state_, 1, kToday, kNow));
 
     const HttpAnswerText page = get(ranking::rankingPageRequest(*state_, 1));
     QCOMPARE(page.status, 200);
     QVERIFY(page.body.contains(QStringLiteral("<!DOCTYPE html>")));
-    QVERIFY(page.body.contains(QStringLiteral("タイピング　レベル1　全56人")));
-    QCOMPARE(page.body.count(QStringLiteral("<tr><td")), server::RankingService::kLeaders);
+    QVERIFY(page.body.contains(QStringLiteral("タイピング　レベル1　全106人")));
+    // The top 100 and the student's own line, nothing more.
+    QCOMPARE(server::RankingService::kLeaders, 100);
+    QCOMPARE(page.body.count(QStringLiteral("<tr><td")), 100);
+    QCOMPARE(page.body.count(QStringLiteral("<tr class=\"me\">")), 1);
     QCOMPARE(page.body.count(QStringLiteral("class=\"medal m1\">1<")), 2);
     QVERIFY(page.body.contains(QStringLiteral("class=\"medal m3\">3<")));
-    QVERIFY(page.body.contains(QStringLiteral("生徒50<")));
-    QVERIFY(!page.body.contains(QStringLiteral("生徒51<")));
+    QVERIFY(page.body.contains(QStringLiteral("生徒100<")));
+    QVERIFY(!page.body.contains(QStringLiteral("生徒101<")));
     // The student's place is told first, and the student's row follows the
     // leaders after a gap, marked.
-    QVERIFY(page.body.contains(QStringLiteral("あなたは <b>56位</b>　100 / 150 ポイント")));
+    QVERIFY(page.body.contains(QStringLiteral("あなたは <b>106位</b>　100 / 150 ポイント")));
     const qsizetype me = page.body.indexOf(QStringLiteral("<tr class=\"me\">"));
     QVERIFY(me > page.body.indexOf(QStringLiteral("class=\"gap\"")));
-    QVERIFY(page.body.indexOf(QStringLiteral(">56<"), me) > me);
+    QVERIFY(page.body.indexOf(QStringLiteral(">106<"), me) > me);
     QVERIFY(page.body.indexOf(QStringLiteral("山田　太郎"), me) > me);
     QVERIFY(page.body.indexOf(QStringLiteral("38秒"), me) > me);
 
@@ -572,6 +653,282 @@ void tst_RankingServer::logHasOneLinePerRequestWithoutQuery() {
         QVERIFY(!line.contains(u'?'));
         QVERIFY(!line.contains(QStringLiteral("%E5%B1%B1")));
     }
+}
+
+void tst_RankingServer::lastSeenIsTheServersClock() {
+    // A computer sends a date far ahead with a forged school name; the school's
+    // real computers upload later by the server's clock.
+    SharedState& state = *state_;
+    state.settings.schoolName = QStringLiteral("偽の塾");
+    setFigures(state, 1, 10, 1, 40);
+    fixture_.setNow(QDateTime(kToday, QTime(9, 0)));
+    SEND(ranking::uploadRequest(state, 1, QDate(9999, 12, 31), QTime(23, 59, 59)));
+    state.settings.schoolName = QStringLiteral("本町塾");
+    state.student.studentNo = 57;
+    fixture_.setNow(QDateTime(kToday, QTime(9, 30)));
+    SEND(ranking::uploadRequest(state, 1, kToday.addDays(-1), kNow));
+    // The latest seen by the server names the school, whatever dates were sent.
+    Result<QString> name = fixture_.store().schoolName(QStringLiteral("1234"));
+    QVERIFY(name);
+    QCOMPARE(name.value(), QStringLiteral("本町塾"));
+    QVERIFY(htmlOf(ranking::passListRequest(state)).contains(QStringLiteral("<p>本町塾</p>")));
+}
+
+void tst_RankingServer::passListShowsTheFirst100AndTheViewer() {
+    // 105 classmates passed level 1 before ours, on days one after another.
+    for (int n = 1; n <= 105; ++n) {
+        QVERIFY(fixture_.store().upload(
+            directUpload(QStringLiteral("1234"), 1000 + n, 200, QStringLiteral("生徒%1").arg(n))));
+        QVERIFY(fixture_.store().setPass({QStringLiteral("1234"), 0, 1000 + n, 801, 1}, true,
+                                         QDate(2024, 1, 1).addDays(n).toString(Qt::ISODate)));
+    }
+    setFigures(*state_, 1, 160, 9, 30);
+    SEND(ranking::uploadRequest(*state_, 1, kToday, kNow));
+    SEND(ranking::clearNotificationRequest(*state_, 1, Place::School));
+
+    const QString list = htmlOf(ranking::passListRequest(*state_));
+    QCOMPARE(list.count(QStringLiteral("<small>")), 101);
+    QVERIFY(list.contains(QStringLiteral("生徒100<small>")));
+    QVERIFY(!list.contains(QStringLiteral("生徒101<small>")));
+    QVERIFY(list.contains(QStringLiteral("class=\"name me\">山田　太郎<small>2024/5/3</small>")));
+    QVERIFY(list.contains(QStringLiteral("<span class=\"sub\">106人</span>")));
+    QVERIFY(list.contains(QStringLiteral("ほか 5人")));
+}
+
+void tst_RankingServer::numbersAreWrittenAsTheServerReadsThem_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 120.0 << "120";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("half") << 37.5 << "37.5";
+    QTest::newRow("small") << 0.00001 << "0.00001";
+    QTest::newRow("sum with a binary tail") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("six places") << 1.234567 << "1.234567";
+    QTest::newRow("past six places") << 1.2345678 << "1.234568";
+    QTest::newRow("below six places") << 0.0000001 << "0";
+    QTest::newRow("12 digits") << 123456789012.5 << "123456789012.5";
+    QTest::newRow("too large") << 1e15 << "999999999999";
+    QTest::newRow("negative") << -3.0 << "0";
+    QTest::newRow("not a number") << std::nan("") << "0";
+}
+
+void tst_RankingServer::numbersAreWrittenAsTheServerReadsThem() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QString written = server::decimalNumberText(value);
+    QCOMPARE(written, text);
+    QVERIFY(server::isDecimalNumber(written));
+}
+
+void tst_RankingServer::numbersOfTheRecentDaysComeBackAccepted() {
+    // Fractions the server accepts, as another program of the family may send them.
+    const QString update = QStringLiteral(
+        "/benkyouRanking/BenkyouKakoHenkou.php?athome=0&JukuNo=1234&SeitoNo=56&SoftNo=801&Level=1"
+        "&hiduke1=2024-5-3&kaisuu1=0.00001&pointo1=123456789012.5&saikoutime1=0.3");
+    QCOMPARE(test::httpGet(fixture_.port(), update.toStdString()).status, 200);
+    // The program reads them and sends them back as day 2 on a new day.
+    const ranking::RecentDays days =
+        ranking::parseRecentDays(read(ranking::recentDaysRequest(*state_, 1)));
+    QCOMPARE(days.days[0].runs, QStringLiteral("0.00001"));
+    QCOMPARE(days.days[0].points, QStringLiteral("123456789012.5"));
+    QCOMPARE(days.days[0].time, QStringLiteral("0.3"));
+    SEND(ranking::recentDaysUpdateRequest(*state_, 1, days, kToday.addDays(1)));
+    const ranking::RecentDays after =
+        ranking::parseRecentDays(read(ranking::recentDaysRequest(*state_, 1)));
+    QCOMPARE(after.days[1].runs, QStringLiteral("0.00001"));
+    QCOMPARE(after.days[1].points, QStringLiteral("123456789012.5"));
+
+    // A reference time is written back as it was given.
+    startWith("801 1 0.00001 150\n801 2 45.125 150\n");
+    QCOMPARE(read(ranking::softInfoRequest(*state_)),
+             QStringLiteral("SoftInfo_801_2_0.00001_45.125_\n"));
+    Result<server::Programs> exponent =
+        server::Programs::parse("801 1 1e-5 150\n", QStringLiteral("p.txt"));
+    QVERIFY(!exponent);
+    QVERIFY(exponent.error().message.contains(QStringLiteral("reference time \"1e-5\"")));
+}
+
+void tst_RankingServer::sqliteFilesAreTheServersUsersOnly() {
+    if (test::backendUnderTest() != test::Backend::Sqlite)
+        QSKIP("the SQLite store's files");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("owner-only.sqlite"));
+    // Whatever the umask of whoever starts the server.
+    const mode_t before = ::umask(0);
+    Result<std::unique_ptr<server::Store>> store = server::openStore(path);
+    QVERIFY(store);
+    QVERIFY(store.value()->upload(directUpload(QStringLiteral("1"), 1, 10)));
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    for (const QString& file : files) {
+        struct stat status {};
+        QVERIFY2(::stat(QFile::encodeName(file).constData(), &status) == 0, qPrintable(file));
+        QCOMPARE(status.st_mode & 0777, mode_t{0600});
+    }
+    ::umask(before);
+    // An existing file is opened as it is.
+    store.value().reset();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    Result<std::unique_ptr<server::Store>> again = server::openStore(path);
+    QVERIFY(again);
+    Result<server::WorldRanking> ranking = again.value()->worldRanking(801, 1, 10);
+    QVERIFY(ranking);
+    QCOMPARE(ranking.value().students, 1);
+}
+
+void tst_RankingServer::olderDatabaseGetsItsRunningTotals() {
+    // A database of a server from before the running totals: results only.
+    for (const auto& [school, student, place, points] :
+         {std::tuple{"1234", 56, 0, 100}, std::tuple{"1234", 56, 1, 40},
+          std::tuple{"77", 1, 0, 120}, std::tuple{"77", 2, 1, 5}}) {
+        server::Upload upload = directUpload(QString::fromLatin1(school), student, points);
+        upload.key.athome = place;
+        QVERIFY(fixture_.store().upload(upload));
+    }
+    const QString database = fixture_.database();
+    const char* const drop = "DROP TABLE standings";
+    if (fixture_.backend() == test::Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, drop, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        PGconn* connection = PQconnectdb(database.toUtf8().constData());
+        PGresult* result = PQexec(connection, drop);
+        QCOMPARE(PQresultStatus(result), PGRES_COMMAND_OK);
+        PQclear(result);
+        PQfinish(connection);
+    }
+
+    // Opened by this server, the running totals are made from the results once.
+    for (int opening = 1; opening <= 2; ++opening) {
+        Result<std::unique_ptr<server::Store>> store = server::openStore(database);
+        QVERIFY2(store, qPrintable(store ? QString() : store.error().message));
+        Result<server::WorldRanking> ranking = store.value()->worldRanking(801, 1, 10);
+        QVERIFY(ranking);
+        QCOMPARE(ranking.value().students, 3);
+        QCOMPARE(ranking.value().leaders[0].school, QStringLiteral("1234"));
+        QCOMPARE(ranking.value().leaders[0].points, 140);
+        QCOMPARE(ranking.value().leaders[1].points, 120);
+        Result<std::optional<server::Standing>> standing =
+            store.value()->standing(801, 1, QStringLiteral("77"), 2);
+        QVERIFY(standing && standing.value());
+        QCOMPARE(standing.value()->rank, 3);
+    }
+}
+
+void tst_RankingServer::passwordsHiddenInMessages_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("uri") << "postgresql://ranking:s3cret@db.example/ranking"
+                         << "postgresql://ranking:***@db.example/ranking";
+    QTest::newRow("short scheme") << "postgres://u:p@h:5433/d"
+                                  << "postgres://u:***@h:5433/d";
+    QTest::newRow("@ and / in the password") << "postgresql://u:a@b/c@h/d"
+                                             << "postgresql://u:***@h/d";
+    QTest::newRow("no password") << "postgresql://u@h/d"
+                                 << "postgresql://u@h/d";
+    QTest::newRow("query") << "postgresql://h/d?user=u&password=s3cret&sslmode=require"
+                           << "postgresql://h/d?user=u&password=***&sslmode=require";
+    QTest::newRow("encoded query name") << "postgresql:///d?host=/run&pass%77ord=s3cret"
+                                        << "postgresql:///d?host=/run&pass%77ord=***";
+    QTest::newRow("both") << "postgresql://u:one@h/d?password=two"
+                          << "postgresql://u:***@h/d?password=***";
+    QTest::newRow("key=value") << "host=db user=u password=s3cret dbname=d"
+                               << "host=db user=u password=*** dbname=d";
+    QTest::newRow("key = 'quoted value'") << "password = 'se cr\\'et' dbname=d"
+                                          << "password = *** dbname=d";
+    QTest::newRow("escaped blank") << "dbname=d password=se\\ cret"
+                                   << "dbname=d password=***";
+    QTest::newRow("sqlite path") << "/var/lib/kavoret/ranking.sqlite"
+                                 << "/var/lib/kavoret/ranking.sqlite";
+}
+
+void tst_RankingServer::passwordsHiddenInMessages() {
+    QFETCH(QString, database);
+    QFETCH(QString, shown);
+    QCOMPARE(server::databaseForMessages(database), shown);
+}
+
+void tst_RankingServer::postgresRestartBetweenRequests() {
+    if (!fixture_.cluster())
+        QSKIP("PostgreSQL only");
+    SharedState& state = *state_;
+    setFigures(state, 1, 120, 7, 33);
+    SEND(ranking::uploadRequest(state, 1, kToday, kNow));
+    QCOMPARE(ranking::net読み込み(reader_, state, 1).school.points, QStringLiteral("120"));
+
+    // Every pooled connection is dropped by the restart.
+    QString problem;
+    QVERIFY2(fixture_.cluster()->restart(problem), qPrintable(problem));
+    setFigures(state, 1, 130, 8, 33);
+    SEND(ranking::uploadRequest(state, 1, kToday, kNow));
+    QCOMPARE(ranking::net読み込み(reader_, state, 1).school.points, QStringLiteral("130"));
+    QVERIFY2(!fixture_.log().join(u'\n').contains(QStringLiteral(" 500 ")),
+             qPrintable(fixture_.log().join(u'\n')));
+}
+
+void tst_RankingServer::postgresStatementTimeOut() {
+    if (!fixture_.cluster())
+        QSKIP("PostgreSQL only");
+    server::StoreOptions options;
+    options.statementTimeoutMs = 300;
+    Result<std::unique_ptr<server::Store>> store = server::openStore(fixture_.database(), options);
+    QVERIFY(store);
+    // Another session holds the results table, as a long maintenance job would.
+    PGconn* holder = PQconnectdb(fixture_.database().toUtf8().constData());
+    QCOMPARE(PQstatus(holder), CONNECTION_OK);
+    PGresult* locked = PQexec(holder, "BEGIN; LOCK TABLE results IN ACCESS EXCLUSIVE MODE");
+    QCOMPARE(PQresultStatus(locked), PGRES_COMMAND_OK);
+    PQclear(locked);
+
+    QElapsedTimer waited;
+    waited.start();
+    const Status upload = store.value()->upload(directUpload(QStringLiteral("1"), 1, 10));
+    QVERIFY(!upload);
+    QVERIFY2(upload.error().message.contains(QStringLiteral("statement timeout")),
+             qPrintable(upload.error().message));
+    // Given up long before the lock is let go (bounded, not timed).
+    QVERIFY(waited.elapsed() < 30000);
+
+    PGresult* released = PQexec(holder, "ROLLBACK");
+    PQclear(released);
+    PQfinish(holder);
+    QVERIFY(store.value()->upload(directUpload(QStringLiteral("1"), 1, 10)));
+    Result<server::WorldRanking> ranking = store.value()->worldRanking(801, 1, 10);
+    QVERIFY(ranking);
+    QCOMPARE(ranking.value().students, 1);
+}
+
+void tst_RankingServer::postgresConnectTimeOut() {
+    if (!fixture_.cluster())
+        QSKIP("PostgreSQL only");
+    // A port on this computer that takes connections and never answers, as a
+    // database server that hangs would.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const QString uri = QStringLiteral("postgresql://kavoret:s3cret@127.0.0.1:%1/none")
+                            .arg(ntohs(address.sin_port));
+
+    server::StoreOptions options;
+    options.connectTimeoutSeconds = 2; // libpq's least
+    QElapsedTimer waited;
+    waited.start();
+    Result<std::unique_ptr<server::Store>> store = server::openStore(uri, options);
+    const qint64 elapsed = waited.elapsed();
+    ::close(listener);
+    QVERIFY(!store);
+    // Given up, and said where without the password (bounded, not timed).
+    QVERIFY(elapsed < 30000);
+    QVERIFY2(store.error().message.contains(QStringLiteral("kavoret:***@127.0.0.1")),
+             qPrintable(store.error().message));
+    QVERIFY(!store.error().message.contains(QStringLiteral("s3cret")));
 }
 
 QTEST_GUILESS_MAIN(tst_RankingServer)

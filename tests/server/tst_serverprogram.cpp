@@ -50,6 +50,7 @@ private slots:
     void commandLineProblems();
     void servesUntilSignalled_data();
     void servesUntilSignalled();
+    void servesSchoolsUnderTheirTokens();
 
 private:
     QTemporaryDir folder_;
@@ -106,6 +107,11 @@ void tst_ServerProgram::commandLineProblems_data() {
     const QString db = folder_.filePath(QStringLiteral("args.sqlite"));
     const QString badPrograms = folder_.filePath(QStringLiteral("bad-programs.txt"));
     writeFile(badPrograms, "801 1 40 150\n801 2 forty 150\n");
+    const QString badSchools = folder_.filePath(QStringLiteral("bad-schools.txt"));
+    writeFile(badSchools,
+              "# schools\n"
+              "1 0123456789abcdef0123456789abcdef fedcba9876543210fedcba9876543210 塾\n"
+              "1 bbbbbbbbbbbbbbbb2222222222222222 cccccccccccccccc3333333333333333 塾\n");
 
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -127,6 +133,22 @@ void tst_ServerProgram::commandLineProblems_data() {
     QTest::newRow("programs file wrong")
         << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--programs=" + badPrograms} << 1
         << "bad-programs.txt: line 2: reference time \"forty\"";
+    QTest::newRow("schools file missing")
+        << QStringList{"--listen", "127.0.0.1:0", "--database",
+                       db,         "--schools",   folder_.filePath(QStringLiteral("none.txt"))}
+        << 1 << "none.txt: cannot be read";
+    QTest::newRow("schools file wrong")
+        << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--schools=" + badSchools} << 1
+        << "bad-schools.txt: line 3: school number 1 is listed twice (first on line 2)";
+    QTest::newRow("schools needs a value")
+        << QStringList{"--listen", "127.0.0.1:0", "--database", db, "--schools"} << 2
+        << "--schools needs a value";
+    QTest::newRow("open server on the network")
+        << QStringList{"--listen", "192.0.2.1:0", "--database",
+                       folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
+        << 1
+        << "warning: without --schools anyone who can reach 192.0.2.1:0 can write any school's "
+           "figures; use --schools on a shared network";
     QTest::newRow("database folder missing")
         << QStringList{"--listen", "127.0.0.1:0", "--database",
                        folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
@@ -201,8 +223,36 @@ void tst_ServerProgram::servesUntilSignalled() {
         QVERIFY(log.contains(QStringLiteral("GET /benkyouRanking/BenkyouKakoHyoujiVB.php 200")));
         QVERIFY(log.trimmed().endsWith(QStringLiteral("kavoret-ranking-server: stopped")));
         QVERIFY(!log.contains(QStringLiteral("SeitoName")));
+        // Only this computer reaches it: no warning about an open server.
+        QVERIFY(!log.contains(QStringLiteral("warning")));
     }
     QVERIFY(QFileInfo::exists(db));
+}
+
+void tst_ServerProgram::servesSchoolsUnderTheirTokens() {
+    const QString schools = folder_.filePath(QStringLiteral("schools.txt"));
+    writeFile(schools, "1 0123456789abcdef0123456789abcdef fedcba9876543210fedcba9876543210 塾\n");
+    QProcess server;
+    server.start(kServer,
+                 {"--listen", "127.0.0.1:0", "--database",
+                  folder_.filePath(QStringLiteral("schools.sqlite")), "--schools", schools});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray errors;
+    const QString address = listeningAddress(server, errors);
+    QVERIFY2(!address.isEmpty(), errors.constData());
+
+    CurlPageReader reader;
+    const QString totals = QStringLiteral(
+        "/benkyouRanking/BenkyouKakoHyoujiVB.php?athome=&JukuNo=1&SeitoNo=5&SoftNo=801&Level=1");
+    QVERIFY(reader.read(address + QStringLiteral("/0123456789abcdef0123456789abcdef") + totals)
+                .startsWith(QStringLiteral("###0<")));
+    QCOMPARE(reader.read(address + totals), QString());
+    QCOMPARE(reader.read(address + QStringLiteral("/fedcba9876543210fedcba9876543210") + totals),
+             QString());
+
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerProgram)
