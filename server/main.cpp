@@ -9,8 +9,11 @@
 
 #include <QDate>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -23,12 +26,21 @@ namespace {
 
 const char* const kUsage =
     "usage: kavoret-ranking-server --listen HOST:PORT --database DB [--programs FILE]\n"
-    "                              [--schools FILE]\n"
+    "                              [--schools FILE] [--max-connections-per-address N]\n"
     "  --listen HOST:PORT  address to serve on; port 0 takes a free port\n"
     "  --database DB       an SQLite file (created when missing) or a postgresql:// URI\n"
     "  --programs FILE     reference times and clear points per program and level\n"
     "  --schools FILE      the schools served and their tokens; without it anyone\n"
-    "                      who reaches the server can write\n";
+    "                      who reaches the server can write\n"
+    "  --max-connections-per-address N\n"
+    "                      connections one client address may hold open (0: no limit)\n";
+
+// A stop asked for by signal must end the program within this time, whatever
+// it is doing (opening a database, answering requests).
+constexpr auto kStopDeadline = std::chrono::milliseconds(4500);
+// A start that has not reached serving when the signal comes is given up
+// after this, even while it still waits for its database.
+constexpr auto kStartGiveUp = std::chrono::milliseconds(1000);
 
 std::mutex logMutex;
 
@@ -50,7 +62,91 @@ struct Options {
     QString database;
     QString programs;
     QString schools;
+    QString perAddress;
 };
+
+// SIGINT and SIGTERM are taken by a thread of their own from the start on,
+// every other thread keeps them blocked. A signal before serving makes the
+// start give up at its next step, or after kStartGiveUp when that step is
+// still waiting (for the database); nothing is under way then. A signal while
+// serving stops the server, which answers the requests under way; past
+// kStopDeadline the process ends at once.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~StopSignals() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            server_ = nullptr;
+        }
+        finished_.notify_all();
+        // Wakes the watcher when no signal came; it is blocked, so only sigwait sees it.
+        pthread_kill(watcher_.native_handle(), SIGTERM);
+        watcher_.join();
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    bool requested() {
+        std::lock_guard lock(mutex_);
+        return requested_;
+    }
+    // The server a signal stops from now on (nullptr: none any more).
+    void serve(HttpServer* server) {
+        std::lock_guard lock(mutex_);
+        server_ = server;
+        if (server_ && requested_)
+            server_->stop();
+    }
+
+private:
+    void watch() {
+        int received = 0;
+        sigwait(&signals_, &received);
+        std::unique_lock lock(mutex_);
+        if (done_)
+            return;
+        requested_ = true;
+        logLine(QStringLiteral("kavoret-ranking-server: stopping (%1)")
+                    .arg(QLatin1String(received == SIGINT ? "SIGINT" : "SIGTERM")));
+        if (server_)
+            server_->stop();
+        const auto isDone = [this] { return done_; };
+        if (finished_.wait_for(lock, kStartGiveUp, isDone))
+            return;
+        if (!server_) {
+            // Still opening the database: nothing is under way that could be lost.
+            logLine(QStringLiteral("kavoret-ranking-server: stopped"));
+            std::_Exit(0);
+        }
+        if (!finished_.wait_for(lock, kStopDeadline - kStartGiveUp, isDone)) {
+            logLine(QStringLiteral("kavoret-ranking-server: requests still under way after "
+                                   "%1 ms; ending now")
+                        .arg(kStopDeadline.count()));
+            std::_Exit(1);
+        }
+    }
+
+    sigset_t signals_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool requested_ = false;
+    bool done_ = false;
+    HttpServer* server_ = nullptr;
+    std::thread watcher_;
+};
+
+int stoppedEarly() {
+    logLine(QStringLiteral("kavoret-ranking-server: stopped"));
+    return 0;
+}
 
 } // namespace
 
@@ -79,6 +175,8 @@ int main(int argc, char** argv) {
             target = &options.programs;
         else if (name == QStringLiteral("--schools"))
             target = &options.schools;
+        else if (name == QStringLiteral("--max-connections-per-address"))
+            target = &options.perAddress;
         if (!target)
             return usageError(QStringLiteral("unknown argument: %1").arg(argument));
         if (!inlineValue) {
@@ -95,7 +193,18 @@ int main(int argc, char** argv) {
     Result<ListenAddress> address = parseListenAddress(options.listen);
     if (!address)
         return usageError(address.error().message);
+    HttpLimits limits;
+    if (!options.perAddress.isEmpty()) {
+        bool ok = false;
+        const uint perAddress = options.perAddress.toUInt(&ok);
+        if (!ok || perAddress > 1000000 || options.perAddress.startsWith(u'+'))
+            return usageError(QStringLiteral("--max-connections-per-address %1: expected a whole "
+                                             "number, 0 for no limit")
+                                  .arg(options.perAddress));
+        limits.connectionsPerAddress = perAddress;
+    }
 
+    StopSignals stopSignals;
     Programs programs;
     if (!options.programs.isEmpty()) {
         Result<Programs> loaded = Programs::load(options.programs);
@@ -121,44 +230,38 @@ int main(int argc, char** argv) {
                     .arg(options.listen));
     }
 
+    if (stopSignals.requested())
+        return stoppedEarly();
+    logLine(QStringLiteral("kavoret-ranking-server: opening the database %1")
+                .arg(databaseForMessages(options.database)));
     Result<std::unique_ptr<Store>> store = openStore(options.database);
     if (!store) {
         logLine(QStringLiteral("kavoret-ranking-server: ") + store.error().message);
         return 1;
     }
-
-    // SIGINT and SIGTERM are taken by a thread of their own, which stops the
-    // server; every other thread keeps them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (stopSignals.requested())
+        return stoppedEarly();
 
     RankingService service(*store.value(), programs, ServiceClock::system(),
                            schools ? &*schools : nullptr);
-    HttpServer http(service, logLine);
+    HttpServer http(service, logLine, limits);
     Result<int> port = http.bind(address.value().host, address.value().port);
     if (!port) {
         logLine(QStringLiteral("kavoret-ranking-server: ") + port.error().message);
         return 1;
     }
-
-    std::thread signalWatcher([&http, &stopSignals] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        http.stop();
-    });
+    stopSignals.serve(&http);
 
     const QString host = address.value().host.contains(u':') ? u'[' + address.value().host + u']'
                                                              : address.value().host;
     logLine(QStringLiteral("kavoret-ranking-server: listening on http://%1:%2 (database %3)")
                 .arg(host, QString::number(port.value()), databaseForMessages(options.database)));
-    http.run();
-
-    // The server may also have stopped by itself; the signal thread then still waits.
-    pthread_kill(signalWatcher.native_handle(), SIGTERM);
-    signalWatcher.join();
+    const Status served = http.run();
+    stopSignals.serve(nullptr);
+    if (!served) {
+        logLine(QStringLiteral("kavoret-ranking-server: ") + served.error().message);
+        return 1;
+    }
     logLine(QStringLiteral("kavoret-ranking-server: stopped"));
     return 0;
 }

@@ -212,10 +212,13 @@ bool ServerFixture::start(const server::Programs& programs, QString& problem, bo
                                }};
     service_ =
         std::make_unique<server::RankingService>(*store_, programs_, std::move(clock), schools);
-    http_ = std::make_unique<server::HttpServer>(*service_, [this](const QString& line) {
-        QMutexLocker lock(&mutex_);
-        log_.append(line);
-    });
+    http_ = std::make_unique<server::HttpServer>(
+        *service_,
+        [this](const QString& line) {
+            QMutexLocker lock(&mutex_);
+            log_.append(line);
+        },
+        limits_);
     Result<int> port = http_->bind(QStringLiteral("127.0.0.1"), 0);
     if (!port) {
         problem = port.error().message;

@@ -73,7 +73,12 @@ public:
                const server::Schools* schools = nullptr);
     void stop();
 
+    // The HTTP limits of the next start().
+    void setLimits(const server::HttpLimits& limits) { limits_ = limits; }
+
     server::Store& store() { return *store_; }
+    // The database of the running server: an SQLite file or a PostgreSQL URI.
+    QString database() const { return database_; }
     int port() const { return port_; }
     QString address() const;
     QStringList log() const;
@@ -91,6 +96,8 @@ private:
     std::unique_ptr<PostgresCluster> cluster_;
     int databases_ = 0;
     server::Programs programs_;
+    server::HttpLimits limits_;
+    QString database_;
     std::unique_ptr<server::Store> store_;
     std::unique_ptr<server::RankingService> service_;
     std::unique_ptr<server::HttpServer> http_;

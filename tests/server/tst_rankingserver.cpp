@@ -647,7 +647,8 @@ void tst_RankingServer::logHasOneLinePerRequestWithoutQuery() {
                  .isEmpty());
     QVERIFY(line(QStringLiteral("/BenkyouSoftInfoHyouji.php 400 "))
                 .endsWith(QStringLiteral("(SoftNo: missing)")));
-    QVERIFY(!line(QStringLiteral("GET /favicon.ico 404 ")).isEmpty());
+    // A first segment other than the family's own may be a school's key: hidden.
+    QVERIFY(!line(QStringLiteral("GET /* 404 ")).isEmpty());
     // The students' names stay out of the log.
     for (const QString& line : log) {
         QVERIFY(!line.contains(u'?'));

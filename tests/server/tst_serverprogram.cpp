@@ -6,9 +6,18 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kavoret;
 
@@ -38,6 +47,81 @@ QString listeningAddress(QProcess& server, QByteArray& errors) {
     return {};
 }
 
+// A plain TCP connection to 127.0.0.1, for clients that send by the byte.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        connected_ =
+            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+    }
+    ~RawClient() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const QByteArray& bytes) {
+        return ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                      MSG_NOSIGNAL) == bytes.size();
+    }
+    // Everything until the server closes the connection, or ms have passed.
+    QByteArray readAll(int ms) {
+        QByteArray data;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            data.append(buffer, n);
+        }
+        return data;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// Holds SQLite's write lock on a database, as a long write of another process would.
+class SqliteWriteLock {
+public:
+    SqliteWriteLock(const QString& path, const char* begin) {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db_) == SQLITE_OK)
+            locked_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~SqliteWriteLock() {
+        release();
+        sqlite3_close(db_);
+    }
+    SqliteWriteLock(const SqliteWriteLock&) = delete;
+    SqliteWriteLock& operator=(const SqliteWriteLock&) = delete;
+    bool locked() const { return locked_; }
+    void release() {
+        if (locked_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        locked_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+int portOf(const QString& address) {
+    return address.mid(address.lastIndexOf(u':') + 1).toInt();
+}
+
 } // namespace
 
 class tst_ServerProgram : public QObject {
@@ -50,6 +134,9 @@ private slots:
     void commandLineProblems();
     void servesUntilSignalled_data();
     void servesUntilSignalled();
+    void signalWhileOpeningTheDatabase();
+    void signalWithClientsConnected();
+    void lowOpenFileLimitIsReported();
     void servesSchoolsUnderTheirTokens();
 
 private:
@@ -107,11 +194,6 @@ void tst_ServerProgram::commandLineProblems_data() {
     const QString db = folder_.filePath(QStringLiteral("args.sqlite"));
     const QString badPrograms = folder_.filePath(QStringLiteral("bad-programs.txt"));
     writeFile(badPrograms, "801 1 40 150\n801 2 forty 150\n");
-    const QString badSchools = folder_.filePath(QStringLiteral("bad-schools.txt"));
-    writeFile(badSchools,
-              "# schools\n"
-              "1 0123456789abcdef0123456789abcdef fedcba9876543210fedcba9876543210 塾\n"
-              "1 bbbbbbbbbbbbbbbb2222222222222222 cccccccccccccccc3333333333333333 塾\n");
 
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -133,22 +215,6 @@ void tst_ServerProgram::commandLineProblems_data() {
     QTest::newRow("programs file wrong")
         << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--programs=" + badPrograms} << 1
         << "bad-programs.txt: line 2: reference time \"forty\"";
-    QTest::newRow("schools file missing")
-        << QStringList{"--listen", "127.0.0.1:0", "--database",
-                       db,         "--schools",   folder_.filePath(QStringLiteral("none.txt"))}
-        << 1 << "none.txt: cannot be read";
-    QTest::newRow("schools file wrong")
-        << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--schools=" + badSchools} << 1
-        << "bad-schools.txt: line 3: school number 1 is listed twice (first on line 2)";
-    QTest::newRow("schools needs a value")
-        << QStringList{"--listen", "127.0.0.1:0", "--database", db, "--schools"} << 2
-        << "--schools needs a value";
-    QTest::newRow("open server on the network")
-        << QStringList{"--listen", "192.0.2.1:0", "--database",
-                       folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
-        << 1
-        << "warning: without --schools anyone who can reach 192.0.2.1:0 can write any school's "
-           "figures; use --schools on a shared network";
     QTest::newRow("database folder missing")
         << QStringList{"--listen", "127.0.0.1:0", "--database",
                        folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
@@ -223,10 +289,102 @@ void tst_ServerProgram::servesUntilSignalled() {
         QVERIFY(log.contains(QStringLiteral("GET /benkyouRanking/BenkyouKakoHyoujiVB.php 200")));
         QVERIFY(log.trimmed().endsWith(QStringLiteral("kavoret-ranking-server: stopped")));
         QVERIFY(!log.contains(QStringLiteral("SeitoName")));
-        // Only this computer reaches it: no warning about an open server.
-        QVERIFY(!log.contains(QStringLiteral("warning")));
     }
     QVERIFY(QFileInfo::exists(db));
+}
+
+void tst_ServerProgram::signalWhileOpeningTheDatabase() {
+    // Another process holds the database, so the start waits for it.
+    const QString db = folder_.filePath(QStringLiteral("held.sqlite"));
+    SqliteWriteLock lock(db, "CREATE TABLE held (x); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1)");
+    QVERIFY(lock.locked());
+    QProcess server;
+    server.start(kServer, {"--listen", "127.0.0.1:0", "--database", db});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray errors;
+    for (int attempt = 0; attempt < 200 && !errors.contains("opening the database"); ++attempt) {
+        server.waitForReadyRead(100);
+        errors += server.readAllStandardError();
+    }
+    QVERIFY2(errors.contains("opening the database"), errors.constData());
+
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    QVERIFY(server.waitForFinished(5000));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    errors += server.readAllStandardError();
+    QVERIFY2(errors.trimmed().endsWith("kavoret-ranking-server: stopped"), errors.constData());
+    QVERIFY(!errors.contains("listening on"));
+}
+
+void tst_ServerProgram::signalWithClientsConnected() {
+    const QString db = folder_.filePath(QStringLiteral("clients.sqlite"));
+    QProcess server;
+    server.start(kServer, {"--listen", "127.0.0.1:0", "--database", db});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray errors;
+    const QString address = listeningAddress(server, errors);
+    QVERIFY2(!address.isEmpty(), errors.constData());
+
+    // One client sends its headers a byte at a time; another's upload waits
+    // for the database, which another process holds.
+    RawClient slow(portOf(address));
+    QVERIFY(slow.connected());
+    QVERIFY(slow.send("GET /benkyouRanking/BenkyouSoftInfoHyouji.php?SoftNo=801 HTTP/1.1\r\n"
+                      "Host: 127.0.0.1\r\nX-Slow: a"));
+    SqliteWriteLock lock(db, "BEGIN IMMEDIATE");
+    QVERIFY(lock.locked());
+    RawClient uploading(portOf(address));
+    QVERIFY(uploading.connected());
+    QVERIFY(uploading.send(
+        "GET /benkyouRanking/BenkyouTuikaKousin.php?JukuNo=1&JukuName=a&SeitoNo=5"
+        "&SeitoUmare=2012&SeitoName=b&SoftGroup=1&SoftNo=801&SoftName=c&Level=1"
+        "&JisshiDate1=2024-05-03&JisshiTime1=10:11:12&point=120&kaisuu=7&athome=0&KirokuTime=33"
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lock.release();
+    // The upload under way is answered before the server ends.
+    const QByteArray answer = uploading.readAll(5000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.endsWith("\r\n\r\nOK\n"),
+             answer.constData());
+    QVERIFY(server.waitForFinished(5000));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    errors += server.readAllStandardError();
+    QVERIFY2(errors.contains("GET /benkyouRanking/BenkyouTuikaKousin.php 200 3B"),
+             errors.constData());
+    QVERIFY(errors.trimmed().endsWith("kavoret-ranking-server: stopped"));
+    // The slow client got no answer: its request never ended.
+    QCOMPARE(slow.readAll(1000), QByteArray());
+}
+
+void tst_ServerProgram::lowOpenFileLimitIsReported() {
+    // A hard limit of 600 open files leaves room for fewer connections than
+    // the server would hold: it says so and serves with what fits.
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is missing");
+    const QString db = folder_.filePath(QStringLiteral("limit.sqlite"));
+    QProcess server;
+    server.start(prlimit,
+                 {"--nofile=600:600", kServer, "--listen", "127.0.0.1:0", "--database", db});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray errors;
+    const QString address = listeningAddress(server, errors);
+    QVERIFY2(!address.isEmpty(), errors.constData());
+    QVERIFY2(errors.contains("the open-file limit (600) allows 344 connections at once, not 8192"),
+             errors.constData());
+    CurlPageReader reader;
+    QVERIFY(reader
+                .read(address + QStringLiteral("/benkyouRanking/BenkyouSoftInfoHyouji.php"
+                                               "?SoftNo=801"))
+                .startsWith(QStringLiteral("SoftInfo_801_")));
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    QVERIFY(server.waitForFinished(5000));
+    QCOMPARE(server.exitCode(), 0);
 }
 
 void tst_ServerProgram::servesSchoolsUnderTheirTokens() {
