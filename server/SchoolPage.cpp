@@ -472,8 +472,8 @@ QString studentPage(const StudentView& view) {
         const QDate date = first.addDays(d);
         labels.push_back(QStringLiteral("%1/%2").arg(date.month()).arg(date.day()));
     }
-    svg::LineChart points{QStringLiteral("ポイントの推移"), labels, {}, 720, 240};
-    svg::LineChart times{QStringLiteral("ベストタイムの推移"), labels, {}, 720, 240};
+    svg::LineChart points{QStringLiteral("ポイントの推移"), labels, {}, 560, 230};
+    svg::LineChart times{QStringLiteral("ベストタイムの推移"), labels, {}, 560, 230};
     for (std::size_t i = 0; i < view.levels.size(); ++i) {
         const int level = view.levels[i];
         // The latest totals of each place so far, as the days go by.

@@ -10,7 +10,7 @@ namespace kavoret::server::svg {
 namespace {
 
 constexpr double kLeft = 46;
-constexpr double kRight = 12;
+constexpr double kRight = 24; // room for the last x label
 constexpr double kTop = 10;
 constexpr double kBottom = 40; // x labels and the legend
 constexpr int kGridLines = 4;
@@ -86,7 +86,7 @@ QString lineChart(const LineChart& chart) {
             svg +=
                 QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#e6ebf3\"/>")
                     .arg(number(kLeft), number(y), number(kLeft + plotWidth));
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" font-size=\"11\" "
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" font-size=\"12\" "
                               "fill=\"#6b7893\">%3</text>")
                    .arg(number(kLeft - 5), number(y + 4), tickText(value));
     }
@@ -96,7 +96,7 @@ QString lineChart(const LineChart& chart) {
         for (std::size_t index = 0; index < count; ++index) {
             if ((count - 1 - index) % step != 0)
                 continue;
-            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\" font-size=\"11\" "
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\" font-size=\"12\" "
                                   "fill=\"#6b7893\">%3</text>")
                        .arg(number(xAt(index)), number(kTop + plotHeight + 15),
                             pages::escaped(chart.xLabels[index]));
@@ -137,7 +137,7 @@ QString lineChart(const LineChart& chart) {
     const double legendY = height - 8;
     for (const Series& series : chart.series) {
         svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"14\" height=\"4\" fill=\"%3\"/>"
-                              "<text x=\"%4\" y=\"%5\" font-size=\"11\" fill=\"#1d2a44\">%6</text>")
+                              "<text x=\"%4\" y=\"%5\" font-size=\"12\" fill=\"#1d2a44\">%6</text>")
                    .arg(number(x), number(legendY - 5), pages::escaped(series.colour),
                         number(x + 18), number(legendY), pages::escaped(series.name));
         x += 30 + 12 * series.name.size();

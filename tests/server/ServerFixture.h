@@ -87,7 +87,6 @@ public:
     void advanceMs(qint64 ms);
     // The cluster of a PostgreSQL fixture, none for SQLite.
     PostgresCluster* cluster() { return cluster_.get(); }
-    QString database() const { return database_; }
     Backend backend() const { return backend_; }
 
 private:
@@ -102,7 +101,6 @@ private:
     std::unique_ptr<server::RankingService> service_;
     std::unique_ptr<server::HttpServer> http_;
     int port_ = -1;
-    QString database_;
     mutable QMutex mutex_;
     QStringList log_;
     QDateTime now_{QDate(2024, 5, 3), QTime(10, 0)};

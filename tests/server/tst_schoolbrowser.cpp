@@ -252,10 +252,9 @@ void tst_SchoolBrowser::pageShowsNamesSortsAndFilters() {
              QStringLiteral("鈴木　一郎|%1|山田　太郎|佐藤　花子").arg(kHostileName));
 
     // Grade filter: students 1 and 3 were both born in 2014, the others not.
-    const QString grade =
-        run(QStringLiteral(
-                "document.querySelector('a[href$=\"no=1\"]').closest('tr').dataset.grade"))
-            .toString();
+    const QString grade = run(QStringLiteral("document.querySelector('#students "
+                                             "a[href$=\"no=1\"]').closest('tr').dataset.grade"))
+                              .toString();
     QVERIFY(!grade.isEmpty());
     run(QStringLiteral("var s = document.getElementById('grade'); s.value = '%1';"
                        "s.dispatchEvent(new Event('change'))")
@@ -273,10 +272,9 @@ void tst_SchoolBrowser::refreshKeepsSortFilterAndScroll() {
         ".filter(r => !r.hidden).map(r => r.querySelector('td.name a').textContent).join('|')");
     // Sorted by level 1's runs, largest first, and filtered to student 1's grade.
     run(QStringLiteral("document.querySelector('th[data-col=\"5\"]').click()"));
-    const QString grade =
-        run(QStringLiteral(
-                "document.querySelector('a[href$=\"no=1\"]').closest('tr').dataset.grade"))
-            .toString();
+    const QString grade = run(QStringLiteral("document.querySelector('#students "
+                                             "a[href$=\"no=1\"]').closest('tr').dataset.grade"))
+                              .toString();
     run(QStringLiteral("var s = document.getElementById('grade'); s.value = '%1';"
                        "s.dispatchEvent(new Event('change'))")
             .arg(grade));

@@ -138,8 +138,8 @@ void tst_SchoolPage::chartDrawsSeriesWithGapsInItsBox() {
     QVERIFY(!svg.contains(QStringLiteral("<script>")));
     QVERIFY(svg.contains(QStringLiteral("aria-label=\"ポイント &lt;b&gt;\"")));
     // 100 is the top of the axis: the first line ends at the plot's top right
-    // corner (x = 400 - 12, y = 10) and starts at its bottom left (46, 160).
-    QVERIFY2(svg.contains(QStringLiteral("points=\"46,160 160,85 274,10 388,10\"")),
+    // corner (x = 400 - 24, y = 10) and starts at its bottom left (46, 160).
+    QVERIFY2(svg.contains(QStringLiteral("points=\"46,160 156,85 266,10 376,10\"")),
              qPrintable(svg));
     QVERIFY(svg.contains(QStringLiteral(">100</text>")));
 }
