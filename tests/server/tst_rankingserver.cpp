@@ -14,11 +14,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
-#include <arpa/inet.h>
 #include <array>
 #include <cmath>
-#include <libpq-fe.h>
 #include <map>
+#include <arpa/inet.h>
+#include <libpq-fe.h>
 #include <memory>
 #include <netinet/in.h>
 #include <sqlite3.h>
