@@ -191,8 +191,7 @@ QString tableSection(const SchoolView& view) {
         const QString number = QString::number(row.student);
         html += QStringLiteral("<tr data-grade=\"");
         html += row.gradeKnown ? QString::number(row.grade) : QStringLiteral("?");
-        html += row.away ? QStringLiteral("\" class=\"away\"><td class=\"n\">")
-                         : QStringLiteral("\"><td class=\"n\">");
+        html += row.away ? QStringLiteral("\" class=\"away\"><td>") : QStringLiteral("\"><td>");
         html += number;
         html += QStringLiteral("</td><td class=\"name\"><a href=\"student?");
         html += softLink;
@@ -208,43 +207,40 @@ QString tableSection(const SchoolView& view) {
         html += QStringLiteral("\">");
         html += row.gradeKnown ? escaped(row.gradeLabel) : kDash;
         html += QStringLiteral("</td>");
+        // Figures are right-aligned and empty cells show a dash by the style
+        // sheet, so a row of 2000 carries only what differs.
         for (const LevelCell& cell : row.levels) {
             if (!cell.any) {
-                html += QStringLiteral("<td class=\"n first none\" data-v=\"\">—</td>"
-                                       "<td class=\"n none\" data-v=\"\">—</td>"
-                                       "<td class=\"n none\" data-v=\"\">—</td>"
-                                       "<td class=\"n none\" data-v=\"\">—</td>"
-                                       "<td class=\"none\" data-v=\"\">—</td>"
-                                       "<td class=\"none\" data-v=\"\">—</td>");
+                html += QStringLiteral("<td></td><td></td><td></td><td></td><td></td><td></td>");
                 continue;
             }
-            html += QStringLiteral("<td class=\"n first\">");
+            html += QStringLiteral("<td>");
             html += QString::number(cell.schoolPoints);
-            html += QStringLiteral("</td><td class=\"n\">");
+            html += QStringLiteral("</td><td>");
             html += QString::number(cell.homePoints);
-            html += QStringLiteral("</td><td class=\"n\">");
+            html += QStringLiteral("</td><td>");
             html += QString::number(cell.runs);
-            if (validTime(cell.bestTime)) {
-                html += QStringLiteral("</td><td class=\"n\">");
+            html += QStringLiteral("</td><td>");
+            if (validTime(cell.bestTime))
                 html += QString::number(cell.bestTime);
-                html += QStringLiteral("</td>");
-            } else {
-                html += QStringLiteral("</td><td class=\"n\" data-v=\"\">—</td>");
-            }
             if (cell.passedDate.isEmpty()) {
-                html += QStringLiteral("<td data-v=\"\">—</td>");
+                html += QStringLiteral("</td><td></td>");
             } else {
-                html += QStringLiteral("<td class=\"ok\" data-v=\"");
+                html += QStringLiteral("</td><td class=\"ok\" data-v=\"");
                 html += escaped(cell.passedDate);
                 html += QStringLiteral("\">合格 ");
                 html += monthDay(cell.passedDate);
                 html += QStringLiteral("</td>");
             }
-            html += QStringLiteral("<td data-v=\"");
-            html += escaped(cell.lastSeen);
-            html += QStringLiteral("\">");
-            html += seenText(cell.lastSeen, today);
-            html += QStringLiteral("</td>");
+            if (cell.lastSeen.isEmpty()) {
+                html += QStringLiteral("<td></td>");
+            } else {
+                html += QStringLiteral("<td data-v=\"");
+                html += escaped(cell.lastSeen);
+                html += QStringLiteral("\">");
+                html += seenText(cell.lastSeen, today);
+                html += QStringLiteral("</td>");
+            }
         }
         html += QStringLiteral("</tr>\n");
     }
