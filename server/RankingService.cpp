@@ -119,8 +119,9 @@ Reply RankingService::schoolPage(const School& school, const QString& path,
                                        "<meta http-equiv=\"refresh\" content=\"0; url=school/\">"
                                        "<a href=\"school/\">school/</a>\n"),
                      {}};
+    // A teacher token opens nothing else: not a school's token for its pages.
     if (!path.startsWith(base + u'/'))
-        return refused(404, QStringLiteral("no such page"));
+        return refused(404, QStringLiteral("no such page (no school's token)"));
     const QString page = path.mid(base.size() + 1);
     if (page.contains(u'/'))
         return refused(404, QStringLiteral("no such page"));

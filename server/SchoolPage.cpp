@@ -13,7 +13,15 @@ namespace kavoret::server::school {
 
 namespace {
 
-using pages::escaped;
+// pages::escaped, without copying a text that holds nothing to escape (most
+// of the thousands of cells of a large school).
+QString escaped(const QString& text) {
+    for (QChar c : text) {
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+            return pages::escaped(text);
+    }
+    return text;
+}
 
 // A run of this many seconds or more has no valid time.
 constexpr qint64 kNoTime = 5000;
