@@ -121,6 +121,17 @@ private:
     std::map<Key, Upload> uploads_;
     std::map<Key, QString> passes_;
     std::map<Key, std::vector<StoredDay>> days_;
+    // The fuzzed pages never reach the school page, whose store keeps no days here.
+    Result<std::vector<SchoolProgram>> schoolPrograms(const QString&) override {
+        return std::vector<SchoolProgram>();
+    }
+    Result<SchoolTable> schoolTable(const QString&, int, const QString&,
+                                    std::optional<int>) override {
+        return SchoolTable();
+    }
+    Result<std::vector<SchoolDay>> studentDays(const QString&, int, int) override {
+        return std::vector<SchoolDay>();
+    }
 };
 
 // The schools of the fuzzed server with --schools: school 1234 and school 77.

@@ -2,6 +2,7 @@
 
 #include "Pages.h"
 #include "Query.h"
+#include "SchoolService.h"
 #include "frame/LevelStudentTable.h"
 #include "ranking/RankingContract.h"
 
@@ -95,13 +96,37 @@ ServiceClock ServiceClock::system() {
 }
 
 RankingService::RankingService(Store& store, const Programs& programs, Today today)
-    : store_(store), programs_(programs), clock_(ServiceClock::system()) {
+    : store_(store), programs_(programs), clock_(ServiceClock::system()),
+      school_(std::make_unique<SchoolService>(store, programs, [this] { return clock_.now(); })) {
     clock_.now = [today = std::move(today)] { return QDateTime(today(), QTime::currentTime()); };
 }
 
 RankingService::RankingService(Store& store, const Programs& programs, ServiceClock clock,
                                const Schools* schools)
-    : store_(store), programs_(programs), clock_(std::move(clock)), schools_(schools) {}
+    : store_(store), programs_(programs), clock_(std::move(clock)), schools_(schools),
+      school_(std::make_unique<SchoolService>(store, programs, [this] { return clock_.now(); })) {}
+
+RankingService::~RankingService() = default;
+
+Reply RankingService::schoolPage(const School& school, const QString& path,
+                                 const QByteArray& rawQuery) {
+    static const QString base = u'/' + QLatin1String(SchoolService::kPath);
+    // Without its slash the page's relative links would miss; send the browser on.
+    if (path == base)
+        return Reply{200,
+                     kHtml,
+                     QByteArrayLiteral("<!DOCTYPE html><meta charset=\"utf-8\">"
+                                       "<meta http-equiv=\"refresh\" content=\"0; url=school/\">"
+                                       "<a href=\"school/\">school/</a>\n"),
+                     {}};
+    // A teacher token opens nothing else: not a school's token for its pages.
+    if (!path.startsWith(base + u'/'))
+        return refused(404, QStringLiteral("no such page (no school's token)"));
+    const QString page = path.mid(base.size() + 1);
+    if (page.contains(u'/'))
+        return refused(404, QStringLiteral("no such page"));
+    return school_->handle(school.number, school.name, page.toUtf8(), rawQuery);
+}
 
 Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery) {
     using Page = Reply (RankingService::*)(ParameterReader&);
@@ -135,6 +160,11 @@ Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQue
         const qsizetype slash = path.startsWith(u'/') ? path.indexOf(u'/', 1) : -1;
         if (slash > 1)
             school = schools_->byToken(path.mid(1, slash - 1));
+        // A teacher token leads only to the school's page for its teachers.
+        if (!school && slash > 1) {
+            if (const School* teachers = schools_->byTeacherToken(path.mid(1, slash - 1)))
+                return schoolPage(*teachers, path.mid(slash), rawQuery);
+        }
         // The token is never written into the log: the problem names none.
         if (!school)
             return refused(404, QStringLiteral("no such page (no school's token)"));

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace kavoret::server {
 
@@ -40,6 +41,8 @@ struct ServiceClock {
 // "/<token>/benkyouRanking/" and answers only for the token's school: another
 // school's number is refused (403), the school's writes are limited by a
 // WriteLimiter (429 beyond it) and its name comes from the schools file.
+class SchoolService;
+
 class RankingService {
 public:
     using Today = std::function<QDate()>;
@@ -49,6 +52,9 @@ public:
     // schools, when given, must outlive the service.
     RankingService(Store& store, const Programs& programs, ServiceClock clock,
                    const Schools* schools = nullptr);
+    ~RankingService();
+    RankingService(const RankingService&) = delete;
+    RankingService& operator=(const RankingService&) = delete;
 
     // rawPath and rawQuery as they arrived, still percent-encoded.
     Reply handle(const QByteArray& rawPath, const QByteArray& rawQuery);
@@ -81,6 +87,11 @@ private:
     ServiceClock clock_;
     const Schools* schools_ = nullptr;
     WriteLimiter writes_;
+
+    // The school page, under a school's teacher token: path is what follows
+    // the token.
+    Reply schoolPage(const School& school, const QString& path, const QByteArray& rawQuery);
+    std::unique_ptr<SchoolService> school_;
 };
 
 } // namespace kavoret::server

@@ -1,5 +1,9 @@
 #include "SqlStore.h"
 
+#include "frame/LevelStudentTable.h"
+
+#include <algorithm>
+
 namespace kavoret::server {
 
 namespace {
@@ -208,6 +212,39 @@ const char* const kSelectSchoolPasses =
     " WHERE place <= $2 OR student = $3"
     " ORDER BY soft, level, passed_date, student";
 
+// The school page's tables: a row per student, program, level, place and
+// server day, with the totals before the day's first upload and after its
+// last one; and a row per student, program and level with both places'
+// totals, the best valid time and the last upload, kept with each upload so
+// the page reads a school's program without adding anything up.
+const char* const kCreateSchoolDays =
+    "CREATE TABLE IF NOT EXISTS school_days ("
+    " school TEXT NOT NULL, soft INTEGER NOT NULL, day TEXT NOT NULL, student INTEGER NOT NULL,"
+    " level INTEGER NOT NULL, athome INTEGER NOT NULL,"
+    " start_points BIGINT NOT NULL, start_runs BIGINT NOT NULL,"
+    " points BIGINT NOT NULL, runs BIGINT NOT NULL, best_time BIGINT NOT NULL,"
+    " uploads BIGINT NOT NULL, last_seen TEXT NOT NULL,"
+    " PRIMARY KEY (school, soft, day, student, level, athome))";
+const char* const kIndexSchoolDays =
+    "CREATE INDEX IF NOT EXISTS school_days_by_student ON school_days (school, student, soft, day)";
+const char* const kCreateSchoolLevels =
+    "CREATE TABLE IF NOT EXISTS school_levels ("
+    " school TEXT NOT NULL, soft INTEGER NOT NULL, student INTEGER NOT NULL,"
+    " level INTEGER NOT NULL, school_points BIGINT NOT NULL, home_points BIGINT NOT NULL,"
+    " runs BIGINT NOT NULL, best_time BIGINT NOT NULL, last_seen TEXT NOT NULL,"
+    " PRIMARY KEY (school, soft, student, level))";
+// A database from before the school page gets its rows once, from the totals
+// it holds; when they were received it does not know.
+const char* const kFillSchoolLevels =
+    "INSERT INTO school_levels (school, soft, student, level, school_points, home_points, runs,"
+    " best_time, last_seen)"
+    " SELECT school, soft, student, level, SUM(CASE WHEN athome = 0 THEN points ELSE 0 END),"
+    " SUM(CASE WHEN athome = 1 THEN points ELSE 0 END), SUM(runs),"
+    " COALESCE(MIN(CASE WHEN best_time > 0 AND best_time < 5000 THEN best_time END), 0), ''"
+    " FROM results WHERE NOT EXISTS (SELECT 1 FROM school_levels)"
+    " GROUP BY school, soft, student, level"
+    " ON CONFLICT (school, soft, student, level) DO NOTHING";
+
 std::vector<SqlValue> keyValues(const PlaceKey& key) {
     return {key.school, qint64{key.athome}, qint64{key.student}, qint64{key.soft},
             qint64{key.level}};
@@ -257,7 +294,9 @@ const std::vector<const char*>& SqlStore::schema() {
         kIndexResults,         kCreatePasses,           kCreateRecentDays,
         kCreateStandings,      kIndexStandingsByPoints, kIndexStandingsByStudent,
         kIndexPassesByStudent, kFillStandings,          kCreateRankingPoints,
-        kCreateRankingBlocks,  kFillRankingPoints,      kFillRankingBlocks};
+        kCreateRankingBlocks,  kFillRankingPoints,      kFillRankingBlocks,
+        kCreateSchoolDays,     kIndexSchoolDays,        kCreateSchoolLevels,
+        kFillSchoolLevels};
     return statements;
 }
 
@@ -287,6 +326,8 @@ Status SqlStore::upload(const Upload& upload) {
                 session.execute(upload.replaceSoftName ? kUpsertProgram : kInsertProgram,
                                 {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
             !done)
+            return done;
+        if (Status done = recordSchoolDay(session, upload); !done)
             return done;
         std::vector<SqlValue> values = keyValues(key);
         values.insert(values.end(), {upload.points, upload.runs, upload.bestTime, upload.runDate,
@@ -482,6 +523,215 @@ Result<std::vector<PassEntry>> SqlStore::schoolPasses(const QString& school, int
                           static_cast<int>(whole(row, 2)), static_cast<int>(whole(row, 3)),
                           text(row, 4), static_cast<int>(whole(row, 5))});
     return passes;
+}
+
+// ---- The school page.
+
+namespace {
+
+const char* const kUpsertSchoolDay =
+    "INSERT INTO school_days (school, soft, day, student, level, athome, start_points,"
+    " start_runs, points, runs, best_time, uploads, last_seen)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, 1, $12)"
+    " ON CONFLICT (school, soft, day, student, level, athome) DO UPDATE SET"
+    " points = excluded.points, runs = excluded.runs, best_time = excluded.best_time,"
+    " uploads = school_days.uploads + 1, last_seen = excluded.last_seen";
+const char* const kUpsertSchoolLevel =
+    "INSERT INTO school_levels (school, soft, student, level, school_points, home_points, runs,"
+    " best_time, last_seen) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+    " ON CONFLICT (school, soft, student, level) DO UPDATE SET"
+    " school_points = excluded.school_points, home_points = excluded.home_points,"
+    " runs = excluded.runs, best_time = excluded.best_time, last_seen = excluded.last_seen";
+const char* const kSelectSchoolPrograms =
+    "SELECT r.soft, COALESCE(p.soft_name, '')"
+    " FROM (SELECT DISTINCT soft FROM results WHERE school = $1) r"
+    " LEFT JOIN programs p ON p.soft = r.soft ORDER BY r.soft";
+const char* const kSelectSchoolStudents =
+    "SELECT student, student_name, birth_year FROM students WHERE school = $1"
+    " AND (CAST($2 AS BIGINT) < 0 OR student = $2)";
+// The school page's reads of one program: $3 is one student, or -1 for all.
+// Plain reads merged by the caller are faster than one statement joining them.
+const char* const kSelectSchoolLevels =
+    "SELECT student, level, school_points, home_points, runs, best_time, last_seen"
+    " FROM school_levels WHERE school = $1 AND soft = $2"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) ORDER BY student, level";
+const char* const kSelectSchoolLevelPasses =
+    "SELECT student, level, MIN(passed_date) FROM passes"
+    " WHERE school = $1 AND soft = $2 AND passed = 1"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) GROUP BY student, level";
+const char* const kSelectSchoolToday =
+    "SELECT student, level,"
+    " SUM(CASE WHEN runs > start_runs THEN runs - start_runs ELSE 0 END),"
+    " SUM(CASE WHEN points > start_points THEN points - start_points ELSE 0 END)"
+    " FROM school_days WHERE school = $1 AND soft = $2 AND day = $4"
+    " AND (CAST($3 AS BIGINT) < 0 OR student = $3) GROUP BY student, level";
+const char* const kSelectStudentDays =
+    "SELECT student, level, athome, day, points, runs, best_time, start_points, start_runs,"
+    " uploads FROM school_days WHERE school = $1 AND student = $2 AND soft = $3"
+    " ORDER BY day, level, athome";
+
+bool isValidTime(qint64 seconds) {
+    return seconds > 0 && seconds < 5000;
+}
+
+SchoolDay schoolDayFrom(const SqlRow& row) {
+    SchoolDay day;
+    day.student = static_cast<int>(whole(row, 0));
+    day.level = static_cast<int>(whole(row, 1));
+    day.athome = static_cast<int>(whole(row, 2));
+    day.day = text(row, 3);
+    day.points = whole(row, 4);
+    day.runs = whole(row, 5);
+    day.bestTime = whole(row, 6);
+    // Totals sent by another computer may be lower; a day never adds less than nothing.
+    day.dayPoints = std::max<qint64>(0, day.points - whole(row, 7));
+    day.dayRuns = std::max<qint64>(0, day.runs - whole(row, 8));
+    day.uploads = whole(row, 9);
+    return day;
+}
+
+} // namespace
+
+Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload) {
+    const PlaceKey& key = upload.key;
+    // The day's start is what the place held before its first upload of the day.
+    Result<SqlRows> before = session.query(kSelectTotals, keyValues(key));
+    if (!before)
+        return before.error();
+    qint64 startPoints = 0;
+    qint64 startRuns = 0;
+    if (!before.value().empty()) {
+        startPoints = whole(before.value().front(), 0);
+        startRuns = whole(before.value().front(), 1);
+    }
+    const QString at =
+        upload.receivedAt.isEmpty() ? upload.runDate + u' ' + upload.runTime : upload.receivedAt;
+    const QString day = at.left(10);
+    if (Status done = session.execute(kUpsertSchoolDay,
+                                      {key.school, qint64{key.soft}, day, qint64{key.student},
+                                       qint64{key.level}, qint64{key.athome}, startPoints,
+                                       startRuns, upload.points, upload.runs, upload.bestTime, at});
+        !done)
+        return done;
+    // Both places' totals: the upload's and what the other place holds.
+    PlaceKey other = key;
+    other.athome = key.athome == 1 ? 0 : 1;
+    Result<SqlRows> otherTotals = session.query(kSelectTotals, keyValues(other));
+    if (!otherTotals)
+        return otherTotals.error();
+    qint64 otherPoints = 0;
+    qint64 otherRuns = 0;
+    qint64 best = isValidTime(upload.bestTime) ? upload.bestTime : 0;
+    if (!otherTotals.value().empty()) {
+        const SqlRow& row = otherTotals.value().front();
+        otherPoints = whole(row, 0);
+        otherRuns = whole(row, 1);
+        const qint64 otherBest = whole(row, 2);
+        if (isValidTime(otherBest) && (best == 0 || otherBest < best))
+            best = otherBest;
+    }
+    const bool home = key.athome == 1;
+    return session.execute(kUpsertSchoolLevel,
+                           {key.school, qint64{key.soft}, qint64{key.student}, qint64{key.level},
+                            home ? otherPoints : upload.points, home ? upload.points : otherPoints,
+                            upload.runs + otherRuns, best, at});
+}
+
+Result<std::vector<SchoolProgram>> SqlStore::schoolPrograms(const QString& school) {
+    Result<SqlRows> rows = read(kSelectSchoolPrograms, {school});
+    if (!rows)
+        return rows.error();
+    std::vector<SchoolProgram> programs;
+    for (const SqlRow& row : rows.value())
+        programs.push_back({static_cast<int>(whole(row, 0)), text(row, 1)});
+    return programs;
+}
+
+Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const QString& today,
+                                          std::optional<int> student) {
+    SchoolTable table;
+    // School, program and student (-1 for all); the day's read also takes the day.
+    const std::vector<SqlValue> values{school, qint64{soft},
+                                       student ? qint64{*student} : qint64{-1}};
+    std::vector<SqlValue> dayValues = values;
+    dayValues.push_back(today);
+    // One snapshot for all reads, so they agree with each other.
+    Status done = run(false, [&](SqlSession& session) -> Status {
+        Result<SqlRows> figures = session.query(kSelectSchoolLevels, values);
+        if (!figures)
+            return figures.error();
+        // Where each student's levels begin in table.levels; they come ordered.
+        std::vector<int> firstLevel(kStudentSlots, -1);
+        table.levels.reserve(figures.value().size());
+        for (const SqlRow& row : figures.value()) {
+            SchoolLevel level;
+            level.student = static_cast<int>(whole(row, 0));
+            level.level = static_cast<int>(whole(row, 1));
+            level.schoolPoints = whole(row, 2);
+            level.homePoints = whole(row, 3);
+            level.runs = whole(row, 4);
+            level.bestTime = whole(row, 5);
+            level.lastSeen = text(row, 6);
+            if (!isRosterNumber(level.student))
+                continue;
+            int& first = firstLevel[static_cast<std::size_t>(level.student)];
+            if (first < 0)
+                first = static_cast<int>(table.levels.size());
+            table.levels.push_back(std::move(level));
+        }
+        const auto levelOf = [&](const SqlRow& row) -> SchoolLevel* {
+            const int number = static_cast<int>(whole(row, 0));
+            const int level = static_cast<int>(whole(row, 1));
+            if (!isRosterNumber(number) || firstLevel[static_cast<std::size_t>(number)] < 0)
+                return nullptr;
+            for (auto i = static_cast<std::size_t>(firstLevel[static_cast<std::size_t>(number)]);
+                 i < table.levels.size() && table.levels[i].student == number; ++i) {
+                if (table.levels[i].level == level)
+                    return &table.levels[i];
+            }
+            return nullptr;
+        };
+        Result<SqlRows> passes = session.query(kSelectSchoolLevelPasses, values);
+        if (!passes)
+            return passes.error();
+        for (const SqlRow& row : passes.value()) {
+            if (SchoolLevel* level = levelOf(row))
+                level->passedDate = text(row, 2);
+        }
+        Result<SqlRows> days = session.query(kSelectSchoolToday, dayValues);
+        if (!days)
+            return days.error();
+        for (const SqlRow& row : days.value()) {
+            if (SchoolLevel* level = levelOf(row)) {
+                level->today = true;
+                level->todayRuns = whole(row, 2);
+                level->todayPoints = whole(row, 3);
+            }
+        }
+        Result<SqlRows> students = session.query(kSelectSchoolStudents, {school, values[2]});
+        if (!students)
+            return students.error();
+        for (const SqlRow& row : students.value()) {
+            const int number = static_cast<int>(whole(row, 0));
+            if (isRosterNumber(number) && firstLevel[static_cast<std::size_t>(number)] >= 0)
+                table.students.push_back({number, text(row, 1), static_cast<int>(whole(row, 2))});
+        }
+        return success();
+    });
+    if (!done)
+        return done.error();
+    return table;
+}
+
+Result<std::vector<SchoolDay>> SqlStore::studentDays(const QString& school, int student, int soft) {
+    Result<SqlRows> rows = read(kSelectStudentDays, {school, qint64{student}, qint64{soft}});
+    if (!rows)
+        return rows.error();
+    std::vector<SchoolDay> days;
+    days.reserve(rows.value().size());
+    for (const SqlRow& row : rows.value())
+        days.push_back(schoolDayFrom(row));
+    return days;
 }
 
 } // namespace kavoret::server

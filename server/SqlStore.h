@@ -45,6 +45,13 @@ public:
     Result<std::vector<PassEntry>> schoolPasses(const QString& school, int viewer,
                                                 int perLevel) override;
 
+    // The school page's queries.
+    Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) override;
+    Result<SchoolTable> schoolTable(const QString& school, int soft, const QString& today,
+                                    std::optional<int> student) override;
+    Result<std::vector<SchoolDay>> studentDays(const QString& school, int student,
+                                               int soft) override;
+
     // The tables and indexes, in statements both databases accept.
     static const std::vector<const char*>& schema();
 
@@ -55,6 +62,8 @@ protected:
     virtual Status run(bool writes, const Work& work) = 0;
 
 private:
+    // Writes the upload's day of the school page, before the totals change.
+    static Status recordSchoolDay(SqlSession& session, const Upload& upload);
     Result<SqlRows> read(const char* sql, const std::vector<SqlValue>& parameters);
 };
 

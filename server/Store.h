@@ -102,10 +102,78 @@ struct PassEntry {
     int passers = 0; // how many of the school's students passed the level
 };
 
+// ---- The school page: a school's students, their levels and their days.
+
+// A program the school's students have figures on.
+struct SchoolProgram {
+    int soft = 0;
+    QString title; // as the program last sent it
+};
+
+// A student of the school as last uploaded.
+struct SchoolStudent {
+    int student = 0;
+    QString name;
+    int birthYear = 0;
+};
+
+// A student's figures on one level: totals at school and at home, the best
+// valid time of both, the first pass, the last upload and what today added.
+struct SchoolLevel {
+    int student = 0;
+    int level = 0;
+    qint64 schoolPoints = 0;
+    qint64 homePoints = 0;
+    qint64 runs = 0;
+    qint64 bestTime = 0; // 0 when neither place has a valid time
+    QString passedDate;  // yyyy-MM-dd, empty when not passed
+    QString lastSeen;    // yyyy-MM-dd HH:mm:ss by the server's clock, empty when unknown
+    bool today = false;  // uploaded on the server day asked for
+    qint64 todayRuns = 0;
+    qint64 todayPoints = 0;
+};
+
+// A student's day at one place on one level (server days): the totals after
+// the day's last upload and what the day added to them.
+struct SchoolDay {
+    int student = 0;
+    int level = 0;
+    int athome = 0;
+    QString day; // yyyy-MM-dd
+    qint64 points = 0;
+    qint64 runs = 0;
+    qint64 bestTime = 0;
+    qint64 dayPoints = 0;
+    qint64 dayRuns = 0;
+    qint64 uploads = 0;
+};
+
+// Everything the school page shows of one program, only of the one school.
+struct SchoolTable {
+    std::vector<SchoolStudent> students; // those with figures on the program
+    std::vector<SchoolLevel> levels;     // by student, then level
+};
+
+// The queries of the school page, beside the store's others.
+class SchoolStore {
+public:
+    virtual ~SchoolStore() = default;
+    // The programs the school's students have figures on, by catalogue number.
+    virtual Result<std::vector<SchoolProgram>> schoolPrograms(const QString& school) = 0;
+    // The school's students on the program with their figures per level;
+    // today is the server day (yyyy-MM-dd) whose runs and points are counted.
+    // With a student, only that student.
+    virtual Result<SchoolTable> schoolTable(const QString& school, int soft, const QString& today,
+                                            std::optional<int> student) = 0;
+    // The student's days on the program, oldest first.
+    virtual Result<std::vector<SchoolDay>> studentDays(const QString& school, int student,
+                                                       int soft) = 0;
+};
+
 // What the server keeps. Every operation may be called from several threads at
 // once; an implementation serialises what must be serialised. Values reach the
 // database only as bound parameters.
-class Store {
+class Store : public SchoolStore {
 public:
     virtual ~Store() = default;
 

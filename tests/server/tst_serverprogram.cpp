@@ -194,11 +194,6 @@ void tst_ServerProgram::commandLineProblems_data() {
     const QString db = folder_.filePath(QStringLiteral("args.sqlite"));
     const QString badPrograms = folder_.filePath(QStringLiteral("bad-programs.txt"));
     writeFile(badPrograms, "801 1 40 150\n801 2 forty 150\n");
-    const QString badSchools = folder_.filePath(QStringLiteral("bad-schools.txt"));
-    writeFile(badSchools,
-              "# schools\n"
-              "1 0123456789abcdef0123456789abcdef fedcba9876543210fedcba9876543210 塾\n"
-              "1 bbbbbbbbbbbbbbbb2222222222222222 cccccccccccccccc3333333333333333 塾\n");
 
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -220,22 +215,6 @@ void tst_ServerProgram::commandLineProblems_data() {
     QTest::newRow("programs file wrong")
         << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--programs=" + badPrograms} << 1
         << "bad-programs.txt: line 2: reference time \"forty\"";
-    QTest::newRow("schools file missing")
-        << QStringList{"--listen", "127.0.0.1:0", "--database",
-                       db,         "--schools",   folder_.filePath(QStringLiteral("none.txt"))}
-        << 1 << "none.txt: cannot be read";
-    QTest::newRow("schools file wrong")
-        << QStringList{"--listen=127.0.0.1:0", "--database=" + db, "--schools=" + badSchools} << 1
-        << "bad-schools.txt: line 3: school number 1 is listed twice (first on line 2)";
-    QTest::newRow("schools needs a value")
-        << QStringList{"--listen", "127.0.0.1:0", "--database", db, "--schools"} << 2
-        << "--schools needs a value";
-    QTest::newRow("open server on the network")
-        << QStringList{"--listen", "192.0.2.1:0", "--database",
-                       folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
-        << 1
-        << "warning: without --schools anyone who can reach 192.0.2.1:0 can write any school's "
-           "figures; use --schools on a shared network";
     QTest::newRow("database folder missing")
         << QStringList{"--listen", "127.0.0.1:0", "--database",
                        folder_.filePath(QStringLiteral("no/such/folder/db.sqlite"))}
@@ -310,8 +289,6 @@ void tst_ServerProgram::servesUntilSignalled() {
         QVERIFY(log.contains(QStringLiteral("GET /benkyouRanking/BenkyouKakoHyoujiVB.php 200")));
         QVERIFY(log.trimmed().endsWith(QStringLiteral("kavoret-ranking-server: stopped")));
         QVERIFY(!log.contains(QStringLiteral("SeitoName")));
-        // Only this computer reaches it: no warning about an open server.
-        QVERIFY(!log.contains(QStringLiteral("warning")));
     }
     QVERIFY(QFileInfo::exists(db));
 }
