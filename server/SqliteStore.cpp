@@ -18,9 +18,6 @@ constexpr int kBusyTimeoutMs = 10000;
 // Writes committed in one transaction at most: bounds how long the writes of
 // a group wait for the ones before them.
 constexpr std::size_t kMaxGroup = 64;
-// Pages in the write-ahead log past which a checkpoint is started (SQLite's
-// own automatic checkpoint starts at 1000 too, but in the committing thread).
-constexpr int kCheckpointPages = 1000;
 
 } // namespace
 
@@ -91,11 +88,6 @@ public:
         return rows;
     }
 
-    // Copies the write-ahead log into the database as far as readers allow.
-    int checkpoint() {
-        return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-
     // A statement without parameters or rows (BEGIN, COMMIT, SAVEPOINT …),
     // prepared once like the others.
     Status control(const char* sql) {
@@ -147,49 +139,7 @@ private:
 
 SqliteStore::SqliteStore(QString path) : path_(std::move(path)) {}
 
-SqliteStore::~SqliteStore() {
-    {
-        std::lock_guard lock(checkpointMutex_);
-        quit_ = true;
-    }
-    checkpointWanted_.notify_all();
-    if (checkpointer_.joinable())
-        checkpointer_.join();
-}
-
-int SqliteStore::onWalCommit(void* cls, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) {
-        auto* store = static_cast<SqliteStore*>(cls);
-        {
-            std::lock_guard lock(store->checkpointMutex_);
-            store->checkpointDue_ = true;
-        }
-        store->checkpointWanted_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqliteStore::checkpoints() {
-    std::unique_ptr<Connection> connection;
-    std::unique_lock lock(checkpointMutex_);
-    for (;;) {
-        checkpointWanted_.wait(lock, [this] { return quit_ || checkpointDue_; });
-        if (quit_)
-            return;
-        checkpointDue_ = false;
-        lock.unlock();
-        if (!connection) {
-            if (Result<std::unique_ptr<Connection>> opened = connect(); opened)
-                connection = std::move(opened).value();
-        }
-        // PASSIVE: copies what no reader still needs, never waits for a reader
-        // or the writer and never holds them up. A checkpoint left undone is
-        // done at the next one.
-        if (connection)
-            (void)connection->checkpoint();
-        lock.lock();
-    }
-}
+SqliteStore::~SqliteStore() = default;
 
 Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
     sqlite3* db = nullptr;
@@ -201,8 +151,6 @@ Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
     if (rc != SQLITE_OK)
         return connection->failure();
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // Replaces SQLite's automatic checkpoint in the committing thread.
-    sqlite3_wal_hook(db, &SqliteStore::onWalCommit, this);
     // With the write-ahead log a commit is safe against a crash of the server;
     // only a power cut may take the last commits.
     if (Status done = connection->plain("PRAGMA synchronous = NORMAL"); !done)
@@ -242,7 +190,6 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
     });
     if (!created)
         return created.error();
-    store->checkpointer_ = std::thread([raw = store.get()] { raw->checkpoints(); });
     return store;
 }
 

@@ -6,10 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
-
-struct sqlite3;
 
 namespace kavoret::server {
 
@@ -52,16 +49,6 @@ private:
     std::condition_variable groupDone_;
     std::vector<WriteJob*> queue_;
     bool committing_ = false;
-
-    // Checkpoints (copying the write-ahead log back into the database, with
-    // its fsyncs) run on a thread of their own, so no write waits for one.
-    void checkpoints();
-    static int onWalCommit(void* store, sqlite3* db, const char* name, int pages);
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWanted_;
-    bool checkpointDue_ = false;
-    bool quit_ = false;
-    std::thread checkpointer_;
 };
 
 } // namespace kavoret::server
