@@ -109,7 +109,8 @@ struct LogEntry {
 // holds up the threads serving the sockets.
 class LogWriter {
 public:
-    explicit LogWriter(HttpServer::Log log) : log_(std::move(log)) {}
+    LogWriter(HttpServer::Log log, HttpServer::Flush flush)
+        : log_(std::move(log)), flush_(std::move(flush)) {}
     ~LogWriter() { stop(); }
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
@@ -149,6 +150,8 @@ public:
     void now(const QString& line) {
         if (log_)
             log_(line);
+        if (flush_)
+            flush_();
     }
 
 private:
@@ -171,6 +174,9 @@ private:
             if (dropped > 0)
                 log_(QStringLiteral("%1 %2 log lines left out: the log could not keep up")
                          .arg(time, QString::number(dropped)));
+            // One write for the batch rather than one per request.
+            if (flush_)
+                flush_();
             lock.lock();
         }
     }
@@ -191,6 +197,7 @@ private:
     }
 
     HttpServer::Log log_;
+    HttpServer::Flush flush_;
     std::mutex mutex_;
     std::condition_variable waiting_;
     std::deque<LogEntry> lines_;
@@ -293,7 +300,9 @@ struct HttpServer::Impl {
     std::mutex requestMutex;
     std::condition_variable requestsDone;
     std::atomic<bool> stopping{false}; // new requests get 503 and their connection closed
-    int suspended = 0;                 // connections waiting for a worker's answer
+    // Connections waiting for a worker's answer: counted without the lock, which
+    // only a stop (waiting for them to reach 0) needs.
+    std::atomic<int> suspended{0};
     std::atomic<int> sending{0};
 
     std::mutex jobMutex;
@@ -307,8 +316,8 @@ struct HttpServer::Impl {
     int engineMessages = 0;
     int engineMessagesLeftOut = 0;
 
-    Impl(RankingService& s, Log log, HttpLimits l)
-        : service(s), limits(l), logWriter(std::move(log)) {}
+    Impl(RankingService& s, Log log, HttpLimits l, Flush flush)
+        : service(s), limits(l), logWriter(std::move(log), std::move(flush)) {}
 
     Status serve();
     void shutDown();
@@ -376,14 +385,11 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         return MHD_YES;
     case Stage::Accepted: {
         *uploadSize = 0;
-        bool stopping = false;
-        {
-            std::lock_guard lock(impl.requestMutex);
-            stopping = impl.stopping;
-            if (!stopping)
-                ++impl.suspended;
-        }
-        if (stopping) {
+        // Counted before stopping is looked at: a stop that has begun either
+        // sees this count or this request sees the stop.
+        ++impl.suspended;
+        if (impl.stopping.load()) {
+            impl.resumed();
             request->reason = QStringLiteral("the server is stopping");
             return impl.answer(*request, MHD_HTTP_SERVICE_UNAVAILABLE, kPlainText,
                                "503 Service Unavailable\n");
@@ -416,13 +422,12 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
 }
 
 void HttpServer::Impl::resumed() {
-    bool none = false;
-    {
-        std::lock_guard lock(requestMutex);
-        none = --suspended == 0;
-    }
-    if (none)
+    if (--suspended == 0 && stopping.load()) {
+        // Taken so the notification cannot slip in between the stop's check
+        // and its wait.
+        { std::lock_guard lock(requestMutex); }
         requestsDone.notify_all();
+    }
 }
 
 void HttpServer::Impl::onCompleted(void* cls, MHD_Connection*, void** context,
@@ -636,7 +641,7 @@ void HttpServer::Impl::shutDown() {
         stopping = true;
         // Every request a worker has is answered: a suspended connection
         // cannot be closed. The program bounds how long a stop may take.
-        requestsDone.wait(lock, [this] { return suspended == 0; });
+        requestsDone.wait(lock, [this] { return suspended.load() == 0; });
     }
     // Answers already made go out before the connections close.
     const Clock::time_point deadline = Clock::now() + kSendGrace;
@@ -650,8 +655,8 @@ void HttpServer::Impl::shutDown() {
     stopWorkers();
 }
 
-HttpServer::HttpServer(RankingService& service, Log log, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(service, std::move(log), limits)) {}
+HttpServer::HttpServer(RankingService& service, Log log, HttpLimits limits, Flush flush)
+    : impl_(std::make_unique<Impl>(service, std::move(log), limits, std::move(flush))) {}
 
 HttpServer::~HttpServer() {
     stop();

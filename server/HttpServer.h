@@ -46,7 +46,11 @@ struct HttpLimits {
 class HttpServer {
 public:
     using Log = std::function<void(const QString& line)>;
-    HttpServer(RankingService& service, Log log, HttpLimits limits = {});
+    using Flush = std::function<void()>;
+    // Lines are given to log in batches (every 50 ms at most) on a thread of
+    // the server's own; flush, when given, is called after each batch, so a
+    // log may keep the lines of a batch and write them at once.
+    HttpServer(RankingService& service, Log log, HttpLimits limits = {}, Flush flush = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,6 +1,7 @@
 #include "SqliteStore.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,9 @@ namespace {
 
 // How long a connection waits for another process's writer before it fails.
 constexpr int kBusyTimeoutMs = 10000;
+// Writes committed in one transaction at most: bounds how long the writes of
+// a group wait for the ones before them.
+constexpr std::size_t kMaxGroup = 64;
 
 } // namespace
 
@@ -83,6 +87,19 @@ public:
         }
         return rows;
     }
+
+    // A statement without parameters or rows (BEGIN, COMMIT, SAVEPOINT …),
+    // prepared once like the others.
+    Status control(const char* sql) {
+        Result<SqlRows> done = query(sql, {});
+        if (!done)
+            return done.error();
+        return success();
+    }
+
+    // Whether a transaction is open; SQLite ends one by itself on some errors
+    // (a full disk, an I/O error).
+    bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
     Status plain(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -176,35 +193,121 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
     return store;
 }
 
+struct SqliteStore::WriteJob {
+    const Work* work = nullptr;
+    Status result = success();
+    bool done = false;
+};
+
+Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::takeConnection() {
+    if (std::unique_ptr<Connection> connection = pool_.takeIdle())
+        return connection;
+    return connect();
+}
+
 Status SqliteStore::run(bool writes, const Work& work) {
-    std::unique_ptr<Connection> connection = pool_.takeIdle();
-    if (!connection) {
-        Result<std::unique_ptr<Connection>> opened = connect();
-        if (!opened)
-            return opened.error();
-        connection = std::move(opened).value();
+    if (!writes)
+        return runRead(work);
+    WriteJob job;
+    job.work = &work;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&job);
+    for (;;) {
+        // Either the group this write joined was committed by another caller,
+        // or no group is being written and this caller writes the next one.
+        groupDone_.wait(lock, [&] { return job.done || !committing_; });
+        if (job.done)
+            return job.result;
+        committing_ = true;
+        // When more than kMaxGroup wait, this caller's write may be left for
+        // the next group: the loop then waits for it (or writes it too).
+        const auto taken = static_cast<std::ptrdiff_t>(std::min(queue_.size(), kMaxGroup));
+        std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + taken);
+        queue_.erase(queue_.begin(), queue_.begin() + taken);
+        lock.unlock();
+        commitGroup(group);
+        lock.lock();
+        for (WriteJob* written : group)
+            written->done = true;
+        committing_ = false;
+        groupDone_.notify_all();
     }
+}
 
-    Status result = [&]() -> Status {
-        std::unique_lock<std::mutex> writing(writer_, std::defer_lock);
-        if (writes)
-            writing.lock();
-        // A writer takes the write lock at once, so it never has to give way
-        // half-way; readers see one snapshot for all their statements.
-        if (Status begun = connection->plain(writes ? "BEGIN IMMEDIATE" : "BEGIN"); !begun)
-            return begun;
-        Status done = work(*connection);
-        if (!done) {
+void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
+    Result<std::unique_ptr<Connection>> taken = takeConnection();
+    if (!taken) {
+        for (WriteJob* job : group)
+            job->result = taken.error();
+        return;
+    }
+    std::unique_ptr<Connection> connection = std::move(taken).value();
+    // The writes of the open transaction that succeeded so far.
+    std::vector<WriteJob*> pending;
+    const auto failAll = [&](const Error& error) {
+        for (WriteJob* job : pending)
+            job->result = error;
+        pending.clear();
+    };
+    const auto commit = [&] {
+        if (!connection->inTransaction())
+            return;
+        if (Status committed = connection->control("COMMIT"); !committed) {
             (void)connection->plain("ROLLBACK");
-            return done;
+            failAll(committed.error());
         }
-        if (Status committed = connection->plain("COMMIT"); !committed) {
-            (void)connection->plain("ROLLBACK");
-            return committed;
+        pending.clear();
+    };
+    for (WriteJob* job : group) {
+        if (!connection->inTransaction()) {
+            // The write lock at once, so the group never has to give way half-way.
+            if (Status begun = connection->control("BEGIN IMMEDIATE"); !begun) {
+                job->result = begun;
+                continue;
+            }
         }
-        return success();
-    }();
+        if (Status saved = connection->control("SAVEPOINT write"); !saved) {
+            job->result = saved;
+            continue;
+        }
+        Status done = (*job->work)(*connection);
+        if (done) {
+            if (Status released = connection->control("RELEASE write"); !released)
+                done = released;
+            else
+                pending.push_back(job);
+        }
+        if (done)
+            continue;
+        job->result = done;
+        if (connection->inTransaction()) {
+            // Only this write is undone; the group's others stay.
+            (void)connection->control("ROLLBACK TO write");
+            (void)connection->control("RELEASE write");
+        } else {
+            // SQLite rolled the whole transaction back: the writes before this
+            // one are gone too and are reported failed.
+            failAll(done.error());
+        }
+    }
+    commit();
+    pool_.giveBack(std::move(connection));
+}
 
+Status SqliteStore::runRead(const Work& work) {
+    Result<std::unique_ptr<Connection>> taken = takeConnection();
+    if (!taken)
+        return taken.error();
+    std::unique_ptr<Connection> connection = std::move(taken).value();
+    // One snapshot for all the statements of the work.
+    Status result = connection->control("BEGIN");
+    if (result) {
+        result = work(*connection);
+        if (Status ended = connection->control(result ? "COMMIT" : "ROLLBACK"); result && !ended)
+            result = ended;
+    }
+    if (!result && connection->inTransaction())
+        (void)connection->plain("ROLLBACK");
     pool_.giveBack(std::move(connection));
     return result;
 }

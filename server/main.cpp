@@ -43,12 +43,36 @@ constexpr auto kStopDeadline = std::chrono::milliseconds(4500);
 constexpr auto kStartGiveUp = std::chrono::milliseconds(1000);
 
 std::mutex logMutex;
+// The request lines of a batch, written at once when the batch ends.
+QByteArray waitingLog;
+
+void writeWaitingLog() {
+    std::fwrite(waitingLog.constData(), 1, static_cast<std::size_t>(waitingLog.size()), stderr);
+    std::fflush(stderr);
+    waitingLog.clear();
+}
 
 void logLine(const QString& line) {
     const QByteArray bytes = (line + u'\n').toLocal8Bit();
     std::lock_guard lock(logMutex);
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    waitingLog += bytes;
+    writeWaitingLog();
+}
+
+// A request's line: kept until the batch ends (flushRequestLog), so a busy
+// server writes its log in one call per batch rather than one per request.
+void logRequestLine(const QString& line) {
+    const QByteArray bytes = (line + u'\n').toLocal8Bit();
+    std::lock_guard lock(logMutex);
+    waitingLog += bytes;
+    if (waitingLog.size() >= 64 * 1024)
+        writeWaitingLog();
+}
+
+void flushRequestLog() {
+    std::lock_guard lock(logMutex);
+    if (!waitingLog.isEmpty())
+        writeWaitingLog();
 }
 
 int usageError(const QString& problem) {
@@ -244,7 +268,7 @@ int main(int argc, char** argv) {
 
     RankingService service(*store.value(), programs, ServiceClock::system(),
                            schools ? &*schools : nullptr);
-    HttpServer http(service, logLine, limits);
+    HttpServer http(service, logRequestLine, limits, flushRequestLog);
     Result<int> port = http.bind(address.value().host, address.value().port);
     if (!port) {
         logLine(QStringLiteral("kavoret-ranking-server: ") + port.error().message);
