@@ -6,6 +6,7 @@
 #include "roster/Roster.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 
@@ -21,6 +22,45 @@ QString escaped(const QString& text) {
             return pages::escaped(text);
     }
     return text;
+}
+
+// Appends text escaped in one pass: the runs without anything to escape in
+// one piece each.
+void appendEscaped(QString& out, QStringView text) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QStringView entity;
+        switch (text[i].unicode()) {
+        case u'&':
+            entity = u"&amp;";
+            break;
+        case u'<':
+            entity = u"&lt;";
+            break;
+        case u'>':
+            entity = u"&gt;";
+            break;
+        case u'"':
+            entity = u"&quot;";
+            break;
+        case u'\'':
+            entity = u"&#39;";
+            break;
+        default:
+            continue;
+        }
+        out += text.mid(from, i - from);
+        out += entity;
+        from = i + 1;
+    }
+    out += text.mid(from);
+}
+
+// Appends a number without a text of its own for it.
+void appendNumber(QString& out, qint64 number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out += QLatin1StringView(digits, end - digits);
 }
 
 // A run of this many seconds or more has no valid time.
@@ -74,6 +114,41 @@ QString monthDay(const QString& text) {
                           : escaped(text);
 }
 
+void appendMonthDay(QString& out, const QString& text) {
+    const QDate date = isoDate(text);
+    if (!date.isValid()) {
+        appendEscaped(out, text);
+        return;
+    }
+    appendNumber(out, date.month());
+    out += u'/';
+    appendNumber(out, date.day());
+}
+
+void appendSeen(QString& out, const QString& at, const QDate& today) {
+    if (at.isEmpty()) {
+        out += kDash;
+        return;
+    }
+    if (isoDate(at) == today)
+        out += QStringLiteral("今日 ");
+    else {
+        appendMonthDay(out, at);
+        out += u' ';
+    }
+    // The clock from position 11, as much of it as there is.
+    const qsizetype start = std::min<qsizetype>(11, at.size());
+    appendEscaped(out, QStringView(at).mid(start, std::min<qsizetype>(5, at.size() - start)));
+}
+
+void appendName(QString& out, const QString& name) {
+    const QStringView trimmed = QStringView(name).trimmed();
+    if (trimmed.isEmpty())
+        out += QStringLiteral("（名前なし）");
+    else
+        appendEscaped(out, trimmed);
+}
+
 // "今日 10:11" or "5/3 10:11" for a server time.
 QString seenText(const QString& at, const QDate& today) {
     if (at.isEmpty())
@@ -112,7 +187,7 @@ QString softQuery(int soft) {
     return QStringLiteral("soft=%1").arg(soft);
 }
 
-QString todaySection(const SchoolView& view) {
+void appendToday(QString& html, const SchoolView& view) {
     std::vector<const StudentRow*> practised;
     qint64 runs = 0;
     qint64 points = 0;
@@ -127,27 +202,43 @@ QString todaySection(const SchoolView& view) {
         practised.begin(), practised.end(),
         [](const StudentRow* a, const StudentRow* b) { return a->todayPoints > b->todayPoints; });
     const QDate today = view.now.date();
-    QString html = QStringLiteral("<section class=\"today\"><h2>今日（%1）</h2>\n")
-                       .arg(monthDay(today.toString(QStringLiteral("yyyy-MM-dd"))));
-    html +=
-        QStringLiteral("<div class=\"cards\"><div class=\"card\"><b id=\"today-students\">%1</b>"
-                       "<span>練習した人</span></div><div class=\"card\"><b id=\"today-runs\">"
-                       "%2</b><span>回数</span></div><div class=\"card\"><b id=\"today-points\">"
-                       "%3</b><span>ポイント</span></div></div>\n")
-            .arg(QString::number(practised.size()), QString::number(runs), QString::number(points));
-    if (practised.empty())
-        return html + QStringLiteral("<p class=\"empty\">今日はまだだれも練習していません。</p>"
-                                     "</section>\n");
+    html += QStringLiteral("<section class=\"today\"><h2>今日（");
+    appendNumber(html, today.month());
+    html += u'/';
+    appendNumber(html, today.day());
+    html += QStringLiteral("）</h2>\n<div class=\"cards\"><div class=\"card\">"
+                           "<b id=\"today-students\">");
+    appendNumber(html, static_cast<qint64>(practised.size()));
+    html += QStringLiteral("</b><span>練習した人</span></div><div class=\"card\">"
+                           "<b id=\"today-runs\">");
+    appendNumber(html, runs);
+    html += QStringLiteral("</b><span>回数</span></div><div class=\"card\">"
+                           "<b id=\"today-points\">");
+    appendNumber(html, points);
+    html += QStringLiteral("</b><span>ポイント</span></div></div>\n");
+    if (practised.empty()) {
+        html += QStringLiteral("<p class=\"empty\">今日はまだだれも練習していません。</p>"
+                               "</section>\n");
+        return;
+    }
     html += QStringLiteral("<ul class=\"practised\">");
-    for (const StudentRow* row : practised)
-        html += QStringLiteral("<li><a href=\"student?%1&amp;no=%2\">%3</a>"
-                               "<small>%4回 %5pt</small></li>")
-                    .arg(softQuery(view.soft), QString::number(row->student), nameText(row->name),
-                         QString::number(row->todayRuns), QString::number(row->todayPoints));
-    return html + QStringLiteral("</ul></section>\n");
+    for (const StudentRow* row : practised) {
+        html += QStringLiteral("<li><a href=\"student?soft=");
+        appendNumber(html, view.soft);
+        html += QStringLiteral("&amp;no=");
+        appendNumber(html, row->student);
+        html += QStringLiteral("\">");
+        appendName(html, row->name);
+        html += QStringLiteral("</a><small>");
+        appendNumber(html, row->todayRuns);
+        html += QStringLiteral("回 ");
+        appendNumber(html, row->todayPoints);
+        html += QStringLiteral("pt</small></li>");
+    }
+    html += QStringLiteral("</ul></section>\n");
 }
 
-QString tableSection(const SchoolView& view) {
+void appendTable(QString& html, const SchoolView& view) {
     const QDate today = view.now.date();
     // The grades present, for the filter.
     std::map<int, QString> grades;
@@ -158,9 +249,6 @@ QString tableSection(const SchoolView& view) {
         else
             unknownGrade = true;
     }
-    QString html;
-    html.reserve(8192 + static_cast<qsizetype>(view.students.size()) *
-                            (200 + 190 * static_cast<qsizetype>(view.levels.size())));
     html += QStringLiteral("<section class=\"list\"><div class=\"filters\"><label>学年 "
                            "<select id=\"grade\"><option value=\"\">すべて</option>");
     for (const auto& [grade, label] : grades)
@@ -194,26 +282,33 @@ QString tableSection(const SchoolView& view) {
     }
     html += QStringLiteral("</tr></thead><tbody>\n");
 
-    const QString softLink = softQuery(view.soft);
     for (const StudentRow& row : view.students) {
-        const QString number = QString::number(row.student);
         html += QStringLiteral("<tr data-grade=\"");
-        html += row.gradeKnown ? QString::number(row.grade) : QStringLiteral("?");
+        if (row.gradeKnown)
+            appendNumber(html, row.grade);
+        else
+            html += u'?';
         html += row.away ? QStringLiteral("\" class=\"away\"><td>") : QStringLiteral("\"><td>");
-        html += number;
-        html += QStringLiteral("</td><td class=\"name\"><a href=\"student?");
-        html += softLink;
+        appendNumber(html, row.student);
+        html += QStringLiteral("</td><td class=\"name\"><a href=\"student?soft=");
+        appendNumber(html, view.soft);
         html += QStringLiteral("&amp;no=");
-        html += number;
+        appendNumber(html, row.student);
         html += QStringLiteral("\">");
-        html += nameText(row.name);
+        appendName(html, row.name);
         html += QStringLiteral("</a>");
-        if (row.away)
-            html += QStringLiteral("<span class=\"mark\">%1日以上</span>").arg(kAwayDays);
+        if (row.away) {
+            html += QStringLiteral("<span class=\"mark\">");
+            appendNumber(html, kAwayDays);
+            html += QStringLiteral("日以上</span>");
+        }
         html += QStringLiteral("</td><td data-v=\"");
-        html += row.gradeKnown ? QString::number(row.grade) : QStringLiteral("-99");
+        appendNumber(html, row.gradeKnown ? row.grade : -99);
         html += QStringLiteral("\">");
-        html += row.gradeKnown ? escaped(row.gradeLabel) : kDash;
+        if (row.gradeKnown)
+            appendEscaped(html, row.gradeLabel);
+        else
+            html += kDash;
         html += QStringLiteral("</td>");
         // Figures are right-aligned and empty cells show a dash by the style
         // sheet, so a row of 2000 carries only what differs.
@@ -223,46 +318,45 @@ QString tableSection(const SchoolView& view) {
                 continue;
             }
             html += QStringLiteral("<td>");
-            html += QString::number(cell.schoolPoints);
+            appendNumber(html, cell.schoolPoints);
             html += QStringLiteral("</td><td>");
-            html += QString::number(cell.homePoints);
+            appendNumber(html, cell.homePoints);
             html += QStringLiteral("</td><td>");
-            html += QString::number(cell.runs);
+            appendNumber(html, cell.runs);
             html += QStringLiteral("</td><td>");
             if (validTime(cell.bestTime))
-                html += QString::number(cell.bestTime);
+                appendNumber(html, cell.bestTime);
             if (cell.passedDate.isEmpty()) {
                 html += QStringLiteral("</td><td></td>");
             } else {
                 html += QStringLiteral("</td><td class=\"ok\" data-v=\"");
-                html += escaped(cell.passedDate);
+                appendEscaped(html, cell.passedDate);
                 html += QStringLiteral("\">合格 ");
-                html += monthDay(cell.passedDate);
+                appendMonthDay(html, cell.passedDate);
                 html += QStringLiteral("</td>");
             }
             if (cell.lastSeen.isEmpty()) {
                 html += QStringLiteral("<td></td>");
             } else {
                 html += QStringLiteral("<td data-v=\"");
-                html += escaped(cell.lastSeen);
+                appendEscaped(html, cell.lastSeen);
                 html += QStringLiteral("\">");
-                html += seenText(cell.lastSeen, today);
+                appendSeen(html, cell.lastSeen, today);
                 html += QStringLiteral("</td>");
             }
         }
         html += QStringLiteral("</tr>\n");
     }
-    html += QStringLiteral("</tbody></table></div>\n");
-    return html + QStringLiteral("</section>\n");
+    html += QStringLiteral("</tbody></table></div>\n</section>\n");
 }
 
-QString notes(const SchoolView& view) {
-    return QStringLiteral(
-               "<p class=\"note\">一度も記録を送っていない生徒は表に出ません。"
-               "<span class=\"mark\">%1日以上</span> は%1日以上記録が届いていない生徒です。"
-               "時刻はサーバーの時計です。"
-               "<span class=\"stamp\">更新 %2</span></p>\n")
-        .arg(QString::number(kAwayDays), view.now.toString(QStringLiteral("M/d HH:mm:ss")));
+void appendNotes(QString& html, const SchoolView& view) {
+    html +=
+        QStringLiteral("<p class=\"note\">一度も記録を送っていない生徒は表に出ません。"
+                       "<span class=\"mark\">%1日以上</span> は%1日以上記録が届いていない生徒です。"
+                       "時刻はサーバーの時計です。"
+                       "<span class=\"stamp\">更新 %2</span></p>\n")
+            .arg(QString::number(kAwayDays), view.now.toString(QStringLiteral("M/d HH:mm:ss")));
 }
 
 } // namespace
@@ -345,13 +439,33 @@ SchoolView buildView(const QString& schoolName, std::vector<SchoolProgram> progr
     return view;
 }
 
+namespace {
+
+// Room for the whole fragment, so it is written into one buffer without
+// growing it: about what a row with all its levels takes.
+qsizetype fragmentSize(const SchoolView& view) {
+    return 8192 + static_cast<qsizetype>(view.students.size()) *
+                      (260 + 150 * static_cast<qsizetype>(view.levels.size()));
+}
+
+void appendFragment(QString& html, const SchoolView& view) {
+    appendToday(html, view);
+    appendTable(html, view);
+    appendNotes(html, view);
+}
+
+} // namespace
+
 QString schoolFragment(const SchoolView& view) {
-    return todaySection(view) + tableSection(view) + notes(view);
+    QString html;
+    html.reserve(fragmentSize(view));
+    appendFragment(html, view);
+    return html;
 }
 
 QString schoolPage(const SchoolView& view) {
     QString html;
-    html.reserve(64 * 1024 + static_cast<qsizetype>(view.students.size()) * 1200);
+    html.reserve(16 * 1024 + fragmentSize(view));
     html += headTags(schoolTitle(view.schoolName));
     html += QStringLiteral("<body class=\"table-page\">");
     html += header(schoolTitle(view.schoolName),
@@ -376,7 +490,7 @@ QString schoolPage(const SchoolView& view) {
                 .arg(softQuery(view.soft), QString::number(view.soft));
     html += QStringLiteral("<main id=\"live\" data-src=\"table?%1\" data-soft=\"%2\">")
                 .arg(softQuery(view.soft), QString::number(view.soft));
-    html += schoolFragment(view);
+    appendFragment(html, view);
     html += QStringLiteral("</main>\n<script src=\"school.js\"></script></body></html>\n");
     return html;
 }

@@ -262,6 +262,27 @@ qint64 whole(const SqlRow& row, std::size_t column) {
     return ok ? number : static_cast<qint64>(value.toDouble());
 }
 
+QString text(const SqlFieldRow& row, std::size_t column) {
+    if (column >= row.size())
+        return {};
+    if (const auto* value = std::get_if<QString>(&row[column]))
+        return *value;
+    if (const auto* value = std::get_if<qint64>(&row[column]))
+        return QString::number(*value);
+    return {};
+}
+
+qint64 whole(const SqlFieldRow& row, std::size_t column) {
+    if (column < row.size()) {
+        if (const auto* value = std::get_if<qint64>(&row[column]))
+            return *value;
+    }
+    const QString value = text(row, column);
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return ok ? number : static_cast<qint64>(value.toDouble());
+}
+
 double number(const SqlRow& row, std::size_t column) {
     return text(row, column).toDouble();
 }
@@ -286,6 +307,26 @@ Status SqlSession::execute(const char* sql, const std::vector<SqlValue>& paramet
     if (!rows)
         return rows.error();
     return success();
+}
+
+Result<SqlFieldRows> SqlSession::queryFields(const char* sql,
+                                             const std::vector<SqlValue>& parameters) {
+    Result<SqlRows> rows = query(sql, parameters);
+    if (!rows)
+        return rows.error();
+    SqlFieldRows fields;
+    fields.reserve(rows.value().size());
+    for (SqlRow& row : rows.value()) {
+        SqlFieldRow& out = fields.emplace_back();
+        out.reserve(row.size());
+        for (std::optional<QString>& value : row) {
+            if (value)
+                out.emplace_back(std::move(*value));
+            else
+                out.emplace_back();
+        }
+    }
+    return fields;
 }
 
 const std::vector<const char*>& SqlStore::schema() {
@@ -657,13 +698,13 @@ Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const
     dayValues.push_back(today);
     // One snapshot for all reads, so they agree with each other.
     Status done = run(false, [&](SqlSession& session) -> Status {
-        Result<SqlRows> figures = session.query(kSelectSchoolLevels, values);
+        Result<SqlFieldRows> figures = session.queryFields(kSelectSchoolLevels, values);
         if (!figures)
             return figures.error();
         // Where each student's levels begin in table.levels; they come ordered.
         std::vector<int> firstLevel(kStudentSlots, -1);
         table.levels.reserve(figures.value().size());
-        for (const SqlRow& row : figures.value()) {
+        for (const SqlFieldRow& row : figures.value()) {
             SchoolLevel level;
             level.student = static_cast<int>(whole(row, 0));
             level.level = static_cast<int>(whole(row, 1));
@@ -679,7 +720,7 @@ Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const
                 first = static_cast<int>(table.levels.size());
             table.levels.push_back(std::move(level));
         }
-        const auto levelOf = [&](const SqlRow& row) -> SchoolLevel* {
+        const auto levelOf = [&](const SqlFieldRow& row) -> SchoolLevel* {
             const int number = static_cast<int>(whole(row, 0));
             const int level = static_cast<int>(whole(row, 1));
             if (!isRosterNumber(number) || firstLevel[static_cast<std::size_t>(number)] < 0)
@@ -691,27 +732,28 @@ Result<SchoolTable> SqlStore::schoolTable(const QString& school, int soft, const
             }
             return nullptr;
         };
-        Result<SqlRows> passes = session.query(kSelectSchoolLevelPasses, values);
+        Result<SqlFieldRows> passes = session.queryFields(kSelectSchoolLevelPasses, values);
         if (!passes)
             return passes.error();
-        for (const SqlRow& row : passes.value()) {
+        for (const SqlFieldRow& row : passes.value()) {
             if (SchoolLevel* level = levelOf(row))
                 level->passedDate = text(row, 2);
         }
-        Result<SqlRows> days = session.query(kSelectSchoolToday, dayValues);
+        Result<SqlFieldRows> days = session.queryFields(kSelectSchoolToday, dayValues);
         if (!days)
             return days.error();
-        for (const SqlRow& row : days.value()) {
+        for (const SqlFieldRow& row : days.value()) {
             if (SchoolLevel* level = levelOf(row)) {
                 level->today = true;
                 level->todayRuns = whole(row, 2);
                 level->todayPoints = whole(row, 3);
             }
         }
-        Result<SqlRows> students = session.query(kSelectSchoolStudents, {school, values[2]});
+        Result<SqlFieldRows> students =
+            session.queryFields(kSelectSchoolStudents, {school, values[2]});
         if (!students)
             return students.error();
-        for (const SqlRow& row : students.value()) {
+        for (const SqlFieldRow& row : students.value()) {
             const int number = static_cast<int>(whole(row, 0));
             if (isRosterNumber(number) && firstLevel[static_cast<std::size_t>(number)] >= 0)
                 table.students.push_back({number, text(row, 1), static_cast<int>(whole(row, 2))});

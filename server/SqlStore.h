@@ -15,6 +15,10 @@ using SqlValue = std::variant<qint64, double, QString>;
 // A result row, every field as text (empty optional for NULL).
 using SqlRow = std::vector<std::optional<QString>>;
 using SqlRows = std::vector<SqlRow>;
+// A result field as the database gave it: NULL, a whole number or a text.
+using SqlField = std::variant<std::monostate, qint64, QString>;
+using SqlFieldRow = std::vector<SqlField>;
+using SqlFieldRows = std::vector<SqlFieldRow>;
 
 // One database connection, used by one thread at a time. Statements are written
 // with $1, $2, … placeholders and values are always bound, never spliced in.
@@ -22,6 +26,11 @@ class SqlSession {
 public:
     virtual ~SqlSession() = default;
     virtual Result<SqlRows> query(const char* sql, const std::vector<SqlValue>& parameters) = 0;
+    // The same rows with whole numbers kept as numbers where the connection
+    // knows them (saves turning them into text and back for large reads); by
+    // default every field as text.
+    virtual Result<SqlFieldRows> queryFields(const char* sql,
+                                             const std::vector<SqlValue>& parameters);
     Status execute(const char* sql, const std::vector<SqlValue>& parameters);
 };
 

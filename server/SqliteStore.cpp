@@ -33,6 +33,38 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     Result<SqlRows> query(const char* sql, const std::vector<SqlValue>& parameters) override {
+        return rowsOf<std::optional<QString>>(
+            sql, parameters, [](sqlite3_stmt* statement, int column) -> std::optional<QString> {
+                if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+                    return std::nullopt;
+                return textOf(statement, column);
+            });
+    }
+
+    Result<SqlFieldRows> queryFields(const char* sql,
+                                     const std::vector<SqlValue>& parameters) override {
+        return rowsOf<SqlField>(sql, parameters, [](sqlite3_stmt* statement, int column) {
+            switch (sqlite3_column_type(statement, column)) {
+            case SQLITE_NULL:
+                return SqlField{};
+            case SQLITE_INTEGER:
+                return SqlField{qint64{sqlite3_column_int64(statement, column)}};
+            default:
+                return SqlField{textOf(statement, column)};
+            }
+        });
+    }
+
+    static QString textOf(sqlite3_stmt* statement, int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const int bytes = sqlite3_column_bytes(statement, column);
+        return QString::fromUtf8(text, bytes);
+    }
+
+    // Runs a statement with its parameters bound, each row's fields read by field.
+    template <typename Field, typename Read>
+    Result<std::vector<std::vector<Field>>>
+    rowsOf(const char* sql, const std::vector<SqlValue>& parameters, Read field) {
         Result<sqlite3_stmt*> prepared = statement(sql);
         if (!prepared)
             return prepared.error();
@@ -63,7 +95,7 @@ public:
                 return failure();
         }
 
-        SqlRows rows;
+        std::vector<std::vector<Field>> rows;
         const int columns = sqlite3_column_count(statement);
         for (;;) {
             const int rc = sqlite3_step(statement);
@@ -71,18 +103,10 @@ public:
                 break;
             if (rc != SQLITE_ROW)
                 return failure();
-            SqlRow row;
+            std::vector<Field> row;
             row.reserve(static_cast<std::size_t>(columns));
-            for (int column = 0; column < columns; ++column) {
-                if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-                    row.emplace_back();
-                    continue;
-                }
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                const int bytes = sqlite3_column_bytes(statement, column);
-                row.emplace_back(QString::fromUtf8(text, bytes));
-            }
+            for (int column = 0; column < columns; ++column)
+                row.push_back(field(statement, column));
             rows.push_back(std::move(row));
         }
         return rows;
