@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -550,20 +551,27 @@ void HttpServer::Impl::work(Request& request) {
     const qsizetype mark = request.target.indexOf('?');
     const QByteArray path = mark < 0 ? request.target : request.target.left(mark);
     const QByteArray query = mark < 0 ? QByteArray() : request.target.mid(mark + 1);
-    Reply reply;
+    // The answer comes once: on this thread, or for an upload from the store's
+    // writer once it is stored, while this worker goes on to the next request.
+    // A failure after the store took the request must not answer it twice.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const auto finish = [&request, answered](Reply reply) {
+        if (answered->exchange(true))
+            return;
+        request.reply = std::move(reply);
+        // From here on the request belongs to the event thread again.
+        MHD_resume_connection(request.connection);
+    };
     try {
-        reply = service.handle(path, query);
+        service.handle(path, query, finish);
     } catch (const std::exception& error) {
-        reply = Reply{500,
-                      kPlainText,
-                      {},
-                      QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(error.what()))};
+        finish(Reply{500,
+                     kPlainText,
+                     {},
+                     QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(error.what()))});
     } catch (...) {
-        reply = Reply{500, kPlainText, {}, QStringLiteral("failed: an unknown exception")};
+        finish(Reply{500, kPlainText, {}, QStringLiteral("failed: an unknown exception")});
     }
-    request.reply = std::move(reply);
-    // From here on the request belongs to the event thread again.
-    MHD_resume_connection(request.connection);
 }
 
 void HttpServer::Impl::engineMessage(const char* format, va_list arguments) {

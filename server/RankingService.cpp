@@ -129,6 +129,19 @@ Reply RankingService::schoolPage(const School& school, const QString& path,
 }
 
 Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery) {
+    return dispatch(rawPath, rawQuery, nullptr);
+}
+
+void RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery,
+                            Answered answered) {
+    Reply reply = dispatch(rawPath, rawQuery, &answered);
+    // An upload passed on to the store is answered once it is stored.
+    if (answered)
+        answered(std::move(reply));
+}
+
+Reply RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQuery,
+                               Answered* later) {
     using Page = Reply (RankingService::*)(ParameterReader&);
     enum Kind { Reads, Writes, NoSchool };
     struct Route {
@@ -198,6 +211,8 @@ Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQue
                                     .arg(WriteLimiter::kPerSecond));
     }
     ParameterReader parameters(query.value());
+    if (later && route->method == &RankingService::upload)
+        return submitUpload(parameters, *later);
     return (this->*route->method)(parameters);
 }
 
@@ -208,8 +223,7 @@ QString RankingService::shownSchoolName(const QString& school, const QString& st
     return listed ? listed->name : QString();
 }
 
-Reply RankingService::upload(ParameterReader& parameters) {
-    Upload upload;
+std::optional<Reply> RankingService::readUpload(ParameterReader& parameters, Upload& upload) {
     upload.key.school = schoolNumber(parameters);
     upload.schoolName = parameters.text("JukuName", kMaxName);
     upload.key.student = student(parameters);
@@ -235,9 +249,28 @@ Reply RankingService::upload(ParameterReader& parameters) {
         upload.replaceSoftName = false;
     }
     upload.receivedAt = clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return std::nullopt;
+}
+
+Reply RankingService::upload(ParameterReader& parameters) {
+    Upload upload;
+    if (std::optional<Reply> refusal = readUpload(parameters, upload))
+        return *refusal;
     if (Status done = store_.upload(upload); !done)
         return failed(done.error());
     return answer(pages::stored(), kText);
+}
+
+Reply RankingService::submitUpload(ParameterReader& parameters, Answered& answered) {
+    Upload upload;
+    if (std::optional<Reply> refusal = readUpload(parameters, upload))
+        return *refusal;
+    store_.submitUpload(std::move(upload), [answered = std::move(answered)](Status done) {
+        answered(done ? answer(pages::stored(), kText) : failed(done.error()));
+    });
+    // answered is the store's now: empty, so handle() leaves it to the store.
+    answered = nullptr;
+    return {};
 }
 
 Reply RankingService::totals(ParameterReader& parameters) {
@@ -250,13 +283,10 @@ Reply RankingService::totals(ParameterReader& parameters) {
     key.level = level(parameters);
     if (!parameters.ok())
         return refused(400, parameters.problem());
-    Result<std::optional<PlaceTotals>> totals = store_.totals(key);
-    if (!totals)
-        return failed(totals.error());
-    Result<std::vector<StoredDay>> days = store_.recentDays(key);
-    if (!days)
-        return failed(days.error());
-    return answer(pages::totals(totals.value(), days.value()), kText);
+    Result<PlaceRecord> place = store_.place(key);
+    if (!place)
+        return failed(place.error());
+    return answer(pages::totals(place.value().totals, place.value().days), kText);
 }
 
 Reply RankingService::updateRecentDays(ParameterReader& parameters) {
@@ -404,14 +434,11 @@ Reply RankingService::recentResults(ParameterReader& parameters) {
     if (!info)
         return failed(info.error());
     view.student = info.value();
-    Result<std::optional<PlaceTotals>> totals = store_.totals(key);
-    if (!totals)
-        return failed(totals.error());
-    view.totals = totals.value();
-    Result<std::vector<StoredDay>> days = store_.recentDays(key);
-    if (!days)
-        return failed(days.error());
-    view.days = std::move(days).value();
+    Result<PlaceRecord> place = store_.place(key);
+    if (!place)
+        return failed(place.error());
+    view.totals = std::move(place.value().totals);
+    view.days = std::move(place.value().days);
     return answer(pages::recentResultsHtml(view), kHtml);
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavoret::server {
 
@@ -58,6 +59,12 @@ public:
 
     // rawPath and rawQuery as they arrived, still percent-encoded.
     Reply handle(const QByteArray& rawPath, const QByteArray& rawQuery);
+    // Called once with the answer to a request.
+    using Answered = std::function<void(Reply)>;
+    // The same, without waiting for the store's writer: answered is called
+    // once, before this returns or, for an upload, later on the store's
+    // writer thread once the upload is stored.
+    void handle(const QByteArray& rawPath, const QByteArray& rawQuery, Answered answered);
 
     // How many students the pages that list students show at most, besides
     // the asking student's own line.
@@ -66,7 +73,13 @@ public:
     static constexpr int kSchoolYearStartMonth = 4;
 
 private:
+    // The request's answer; an upload goes to the store with *later taken
+    // (left empty) when later is given, and the answer returned is then unused.
+    Reply dispatch(const QByteArray& rawPath, const QByteArray& rawQuery, Answered* later);
+    // The upload the parameters describe, or the refusal of a malformed one.
+    std::optional<Reply> readUpload(ParameterReader& parameters, Upload& upload);
     Reply upload(ParameterReader& parameters);
+    Reply submitUpload(ParameterReader& parameters, Answered& answered);
     Reply totals(ParameterReader& parameters);
     Reply updateRecentDays(ParameterReader& parameters);
     Reply worldRank(ParameterReader& parameters);

@@ -356,64 +356,75 @@ Result<SqlRows> SqlStore::read(const char* sql, const std::vector<SqlValue>& par
 }
 
 Status SqlStore::upload(const Upload& upload) {
-    const PlaceKey& key = upload.key;
-    return run(true, [&](SqlSession& session) -> Status {
-        if (Status done = session.execute(
-                kUpsertStudent, {key.school, qint64{key.student}, upload.schoolName,
-                                 upload.studentName, qint64{upload.birthYear}, upload.receivedAt});
-            !done)
-            return done;
-        if (Status done =
-                session.execute(upload.replaceSoftName ? kUpsertProgram : kInsertProgram,
-                                {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
-            !done)
-            return done;
-        if (Status done = recordSchoolDay(session, upload); !done)
-            return done;
-        std::vector<SqlValue> values = keyValues(key);
-        values.insert(values.end(), {upload.points, upload.runs, upload.bestTime, upload.runDate,
-                                     upload.runTime});
-        if (Status done = session.execute(kUpsertResult, values); !done)
-            return done;
+    return run(true, [&](SqlSession& session) { return storeUpload(session, upload); });
+}
 
-        // The running total, and the counts of the ranks when the points moved.
-        const std::vector<SqlValue> standing{qint64{key.soft}, qint64{key.level}, key.school,
-                                             qint64{key.student}};
-        Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
-        if (!before)
-            return before.error();
-        Result<SqlRows> after =
-            session.query(kUpsertStanding,
-                          {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
-        if (!after)
-            return after.error();
-        if (after.value().empty())
-            return Error{QStringLiteral("the running total was not stored")};
-        const qint64 points = whole(after.value().front(), 0);
-        if (!before.value().empty()) {
-            const qint64 previous = whole(before.value().front(), 0);
-            if (previous == points)
-                return success();
-            const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, previous};
-            const std::pair<const char*, const char*> counts[] = {
-                {kTakeFromPoints, kDropEmptyPoints}, {kTakeFromBlock, kDropEmptyBlock}};
-            for (const auto& [take, drop] : counts) {
-                Result<SqlRows> left = session.query(take, from);
-                if (!left)
-                    return left.error();
-                if (!left.value().empty() && whole(left.value().front(), 0) <= 0) {
-                    if (Status done = session.execute(drop, from); !done)
-                        return done;
-                }
+void SqlStore::submitUpload(Upload upload, Written written) {
+    runLater(
+        [upload = std::move(upload)](SqlSession& session) { return storeUpload(session, upload); },
+        std::move(written));
+}
+
+void SqlStore::runLater(Work work, Written written) {
+    written(run(true, work));
+}
+
+Status SqlStore::storeUpload(SqlSession& session, const Upload& upload) {
+    const PlaceKey& key = upload.key;
+    if (Status done = session.execute(
+            kUpsertStudent, {key.school, qint64{key.student}, upload.schoolName, upload.studentName,
+                             qint64{upload.birthYear}, upload.receivedAt});
+        !done)
+        return done;
+    if (Status done =
+            session.execute(upload.replaceSoftName ? kUpsertProgram : kInsertProgram,
+                            {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
+        !done)
+        return done;
+    if (Status done = recordSchoolDay(session, upload); !done)
+        return done;
+    std::vector<SqlValue> values = keyValues(key);
+    values.insert(values.end(),
+                  {upload.points, upload.runs, upload.bestTime, upload.runDate, upload.runTime});
+    if (Status done = session.execute(kUpsertResult, values); !done)
+        return done;
+
+    // The running total, and the counts of the ranks when the points moved.
+    const std::vector<SqlValue> standing{qint64{key.soft}, qint64{key.level}, key.school,
+                                         qint64{key.student}};
+    Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
+    if (!before)
+        return before.error();
+    Result<SqlRows> after = session.query(
+        kUpsertStanding, {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
+    if (!after)
+        return after.error();
+    if (after.value().empty())
+        return Error{QStringLiteral("the running total was not stored")};
+    const qint64 points = whole(after.value().front(), 0);
+    if (!before.value().empty()) {
+        const qint64 previous = whole(before.value().front(), 0);
+        if (previous == points)
+            return success();
+        const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, previous};
+        const std::pair<const char*, const char*> counts[] = {{kTakeFromPoints, kDropEmptyPoints},
+                                                              {kTakeFromBlock, kDropEmptyBlock}};
+        for (const auto& [take, drop] : counts) {
+            Result<SqlRows> left = session.query(take, from);
+            if (!left)
+                return left.error();
+            if (!left.value().empty() && whole(left.value().front(), 0) <= 0) {
+                if (Status done = session.execute(drop, from); !done)
+                    return done;
             }
         }
-        const std::vector<SqlValue> to{qint64{key.soft}, qint64{key.level}, points};
-        for (const char* add : {kAddToPoints, kAddToBlock}) {
-            if (Status done = session.execute(add, to); !done)
-                return done;
-        }
-        return success();
-    });
+    }
+    const std::vector<SqlValue> to{qint64{key.soft}, qint64{key.level}, points};
+    for (const char* add : {kAddToPoints, kAddToBlock}) {
+        if (Status done = session.execute(add, to); !done)
+            return done;
+    }
+    return success();
 }
 
 Status SqlStore::setPass(const PlaceKey& key, bool passed, const QString& date) {
@@ -458,6 +469,30 @@ Result<std::vector<StoredDay>> SqlStore::recentDays(const PlaceKey& key) {
     for (const SqlRow& row : rows.value())
         days.push_back({text(row, 0), number(row, 1), number(row, 2), number(row, 3)});
     return days;
+}
+
+Result<PlaceRecord> SqlStore::place(const PlaceKey& key) {
+    PlaceRecord record;
+    Status done = run(false, [&](SqlSession& session) -> Status {
+        const std::vector<SqlValue> values = keyValues(key);
+        Result<SqlRows> totals = session.query(kSelectTotals, values);
+        if (!totals)
+            return totals.error();
+        if (!totals.value().empty()) {
+            const SqlRow& row = totals.value().front();
+            record.totals = PlaceTotals{whole(row, 0), whole(row, 1), whole(row, 2), text(row, 3),
+                                        text(row, 4)};
+        }
+        Result<SqlRows> days = session.query(kSelectDays, values);
+        if (!days)
+            return days.error();
+        for (const SqlRow& row : days.value())
+            record.days.push_back({text(row, 0), number(row, 1), number(row, 2), number(row, 3)});
+        return success();
+    });
+    if (!done)
+        return done.error();
+    return record;
 }
 
 Result<WorldRanking> SqlStore::worldRanking(int soft, int level, int leaders) {

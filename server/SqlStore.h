@@ -39,11 +39,13 @@ public:
 class SqlStore : public Store {
 public:
     Status upload(const Upload& upload) override;
+    void submitUpload(Upload upload, Written written) override;
     Status setPass(const PlaceKey& key, bool passed, const QString& date) override;
     Status replaceRecentDays(const PlaceKey& key, const std::vector<StoredDay>& days) override;
 
     Result<std::optional<PlaceTotals>> totals(const PlaceKey& key) override;
     Result<std::vector<StoredDay>> recentDays(const PlaceKey& key) override;
+    Result<PlaceRecord> place(const PlaceKey& key) override;
     Result<WorldRanking> worldRanking(int soft, int level, int leaders) override;
     Result<std::optional<Standing>> standing(int soft, int level, const QString& school,
                                              int student) override;
@@ -69,10 +71,14 @@ protected:
     // Runs work on a connection of this thread's own; a writing work runs in one
     // transaction, committed when it succeeds and rolled back when it fails.
     virtual Status run(bool writes, const Work& work) = 0;
+    // Runs a writing work like run() and calls written with its outcome; by
+    // default at once, on the caller's thread.
+    virtual void runLater(Work work, Written written);
 
 private:
     // Writes the upload's day of the school page, before the totals change.
     static Status recordSchoolDay(SqlSession& session, const Upload& upload);
+    static Status storeUpload(SqlSession& session, const Upload& upload);
     Result<SqlRows> read(const char* sql, const std::vector<SqlValue>& parameters);
 };
 

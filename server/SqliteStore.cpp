@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -163,7 +164,15 @@ private:
 
 SqliteStore::SqliteStore(QString path) : path_(std::move(path)) {}
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(queueMutex_);
+        quit_ = true;
+    }
+    writesWaiting_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+}
 
 Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
     sqlite3* db = nullptr;
@@ -178,6 +187,11 @@ Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
     // With the write-ahead log a commit is safe against a crash of the server;
     // only a power cut may take the last commits.
     if (Status done = connection->plain("PRAGMA synchronous = NORMAL"); !done)
+        return done.error();
+    // A group's savepoints keep the pages they change in a journal of their
+    // own: in memory, rather than in a temporary file made and deleted for
+    // each group once it outgrows 64 KiB.
+    if (Status done = connection->plain("PRAGMA temp_store = MEMORY"); !done)
         return done.error();
     return connection;
 }
@@ -198,6 +212,12 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
     if (!first)
         return first.error();
     Connection& connection = *first.value();
+    // Every page a write changes goes whole into the write-ahead log: an
+    // upload changes a row or two in each of a dozen tables and indexes, so
+    // small pages write a quarter of what the default 4 KiB ones would. Only
+    // a new file takes it; an existing one keeps the size it was made with.
+    if (Status done = connection.plain("PRAGMA page_size = 1024"); !done)
+        return done.error();
     Result<SqlRows> mode = connection.query("PRAGMA journal_mode = WAL", {});
     if (!mode)
         return mode.error();
@@ -205,6 +225,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
         mode.value().front().front().value_or(QString()).toLower() != QStringLiteral("wal"))
         return Error{
             QStringLiteral("SQLite database %1: cannot use write-ahead logging").arg(path)};
+    store->writer_ = std::thread([raw = store.get()] { raw->writeGroups(); });
     Status created = store->run(true, [](SqlSession& session) -> Status {
         for (const char* statement : SqlStore::schema()) {
             if (Status done = session.execute(statement, {}); !done)
@@ -218,7 +239,9 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
 }
 
 struct SqliteStore::WriteJob {
-    const Work* work = nullptr;
+    Work work;
+    // Called after the commit, for a write whose caller does not wait.
+    Written written;
     Status result = success();
     bool done = false;
 };
@@ -233,39 +256,77 @@ Status SqliteStore::run(bool writes, const Work& work) {
     if (!writes)
         return runRead(work);
     WriteJob job;
-    job.work = &work;
+    job.work = work;
     std::unique_lock lock(queueMutex_);
     queue_.push_back(&job);
+    writesWaiting_.notify_one();
+    groupDone_.wait(lock, [&] { return job.done; });
+    return job.result;
+}
+
+void SqliteStore::runLater(Work work, Written written) {
+    auto job = std::make_unique<WriteJob>();
+    job->work = std::move(work);
+    job->written = std::move(written);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(job.release());
+    }
+    writesWaiting_.notify_one();
+}
+
+void SqliteStore::writeGroups() {
+    std::unique_lock lock(queueMutex_);
     for (;;) {
-        // Either the group this write joined was committed by another caller,
-        // or no group is being written and this caller writes the next one.
-        groupDone_.wait(lock, [&] { return job.done || !committing_; });
-        if (job.done)
-            return job.result;
-        committing_ = true;
-        // When more than kMaxGroup wait, this caller's write may be left for
-        // the next group: the loop then waits for it (or writes it too).
+        writesWaiting_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        // Writes queued before the store closes are still written.
+        if (queue_.empty())
+            return;
+        // Everything that came while the last group was written, so a busy
+        // server commits many writes at once; at most kMaxGroup, which bounds
+        // how long the first of them waits for the last.
         const auto taken = static_cast<std::ptrdiff_t>(std::min(queue_.size(), kMaxGroup));
         std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + taken);
         queue_.erase(queue_.begin(), queue_.begin() + taken);
         lock.unlock();
         commitGroup(group);
+        // A waiting caller's job lives on its stack: marked done under the
+        // lock. A job whose caller does not wait is the writer's to delete.
+        std::vector<WriteJob*> waiting;
+        for (WriteJob* job : group) {
+            if (!job->written) {
+                waiting.push_back(job);
+                continue;
+            }
+            // The callback is the caller's: whatever it does, the writer goes on.
+            try {
+                job->written(job->result);
+            } catch (...) {
+            }
+            delete job;
+        }
         lock.lock();
-        for (WriteJob* written : group)
-            written->done = true;
-        committing_ = false;
+        if (waiting.empty())
+            continue;
+        for (WriteJob* job : waiting)
+            job->done = true;
         groupDone_.notify_all();
     }
 }
 
 void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
-    Result<std::unique_ptr<Connection>> taken = takeConnection();
-    if (!taken) {
-        for (WriteJob* job : group)
-            job->result = taken.error();
-        return;
+    // The writer keeps a connection of its own: its pages stay cached, as no
+    // other connection writes.
+    if (!writerConnection_) {
+        Result<std::unique_ptr<Connection>> made = connect();
+        if (!made) {
+            for (WriteJob* job : group)
+                job->result = made.error();
+            return;
+        }
+        writerConnection_ = std::move(made).value();
     }
-    std::unique_ptr<Connection> connection = std::move(taken).value();
+    Connection* connection = writerConnection_.get();
     // The writes of the open transaction that succeeded so far.
     std::vector<WriteJob*> pending;
     const auto failAll = [&](const Error& error) {
@@ -294,7 +355,14 @@ void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
             job->result = saved;
             continue;
         }
-        Status done = (*job->work)(*connection);
+        Status done = success();
+        try {
+            done = job->work(*connection);
+        } catch (const std::exception& error) {
+            done = Error{QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(error.what()))};
+        } catch (...) {
+            done = Error{QStringLiteral("failed: an unknown exception")};
+        }
         if (done) {
             if (Status released = connection->control("RELEASE write"); !released)
                 done = released;
@@ -315,7 +383,6 @@ void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
         }
     }
     commit();
-    pool_.giveBack(std::move(connection));
 }
 
 Status SqliteStore::runRead(const Work& work) {

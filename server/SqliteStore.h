@@ -6,21 +6,22 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kavoret::server {
 
 // The store in one SQLite file, in write-ahead-log mode: any number of
-// readers at once and one writer at a time. Each thread works on a connection
-// of its own, taken from a pool.
+// readers at once and one writer at a time. Each reading thread works on a
+// connection of its own, taken from a pool.
 //
-// Writes are committed in groups: a write that arrives while another group is
-// being committed waits in a queue, and the next group takes every waiting
-// write into one transaction (each in a savepoint of its own, so one that
-// fails leaves the others). Every caller returns only after its group's
-// commit, so a write reported done is in the database. One group is written
-// at a time, by the thread of one of its callers: there is never more than
-// one writer.
+// Every write goes through one writer thread, which commits them in groups:
+// the writes that arrive while a group is being committed wait in a queue,
+// and the next group takes every waiting write into one transaction (each in
+// a savepoint of its own, so one that fails leaves the others). A write is
+// reported done only after its group's commit, so a write reported done is
+// in the database. A caller may wait for its write (run) or be called back
+// from the writer once it is committed (runLater), holding no thread.
 class SqliteStore final : public SqlStore {
 public:
     // Opens the file, creating it and its tables when missing.
@@ -29,6 +30,7 @@ public:
 
 protected:
     Status run(bool writes, const Work& work) override;
+    void runLater(Work work, Written written) override;
 
 private:
     class Connection;
@@ -37,18 +39,22 @@ private:
 
     struct WriteJob;
     Status runRead(const Work& work);
-    // Commits the writes of one group on one connection; sets each one's result.
+    // The writer thread: commits group after group until the store closes.
+    void writeGroups();
+    // Commits the writes of one group; sets each one's result.
     void commitGroup(const std::vector<WriteJob*>& group);
     Result<std::unique_ptr<Connection>> takeConnection();
 
     QString path_;
-    ConnectionPool<Connection> pool_;
-    // The writes waiting for the next group, and whether a group is being
-    // written (by the thread of one of its writes).
+    ConnectionPool<Connection> pool_; // the readers'
+    std::unique_ptr<Connection> writerConnection_;
+    // The writes waiting for the next group.
     std::mutex queueMutex_;
+    std::condition_variable writesWaiting_;
     std::condition_variable groupDone_;
     std::vector<WriteJob*> queue_;
-    bool committing_ = false;
+    bool quit_ = false;
+    std::thread writer_;
 };
 
 } // namespace kavoret::server

@@ -3,6 +3,7 @@
 #include "frame/Result.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +56,13 @@ struct StoredDay {
     double runs = 0;
     double points = 0;
     double time = 0;
+};
+
+// What the totals page shows of a place: its totals (none before the first
+// upload) and its recent days.
+struct PlaceRecord {
+    std::optional<PlaceTotals> totals;
+    std::vector<StoredDay> days;
 };
 
 // A student's place among all students of all schools on a program and level,
@@ -180,6 +188,12 @@ public:
     // Stores the student's names and the totals at the place, replacing the
     // previous totals (the program sends totals, not increments).
     virtual Status upload(const Upload& upload) = 0;
+    // Called with the outcome of a write, once, on the thread that wrote it.
+    using Written = std::function<void(Status)>;
+    // The same as upload(), but the caller does not wait: written is called
+    // once the upload is stored (or has failed), at once or later on a thread
+    // of the store's own. By default the upload is stored at once.
+    virtual void submitUpload(Upload upload, Written written);
     // Stores the pass of the place. A pass once stored stays, with the date of
     // the first one: passed false never withdraws it.
     virtual Status setPass(const PlaceKey& key, bool passed, const QString& date) = 0;
@@ -188,6 +202,8 @@ public:
 
     virtual Result<std::optional<PlaceTotals>> totals(const PlaceKey& key) = 0;
     virtual Result<std::vector<StoredDay>> recentDays(const PlaceKey& key) = 0;
+    // Both of the place, read at one moment.
+    virtual Result<PlaceRecord> place(const PlaceKey& key) = 0;
     virtual Result<WorldRanking> worldRanking(int soft, int level, int leaders) = 0;
     virtual Result<std::optional<Standing>> standing(int soft, int level, const QString& school,
                                                      int student) = 0;
