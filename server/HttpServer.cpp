@@ -326,6 +326,9 @@ struct HttpServer::Impl {
     void startWorkers();
     void stopWorkers();
     void work(Request& request);
+    // Hands the request to the service; with mayWait false only one that needs
+    // no call that may wait, returning false (nothing done) for the others.
+    bool pass(Request& request, bool mayWait);
     void resumed();
 
     // Queues the answer; close ends the connection after it.
@@ -395,9 +398,13 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
             return impl.answer(*request, MHD_HTTP_SERVICE_UNAVAILABLE, kPlainText,
                                "503 Service Unavailable\n");
         }
-        // The connection waits, holding no thread, until a worker has the answer.
+        // The connection waits, holding no thread, until its answer is made:
+        // here when that needs nothing that may wait (an upload queued for
+        // the store's writer, a refusal), otherwise by a worker.
         request->stage = Stage::Working;
         MHD_suspend_connection(connection);
+        if (impl.pass(*request, false))
+            return MHD_YES;
         {
             std::lock_guard lock(impl.jobMutex);
             impl.jobs.push_back(request);
@@ -548,14 +555,18 @@ void HttpServer::Impl::stopWorkers() {
 }
 
 void HttpServer::Impl::work(Request& request) {
+    (void)pass(request, true);
+}
+
+bool HttpServer::Impl::pass(Request& request, bool mayWait) {
     const qsizetype mark = request.target.indexOf('?');
     const QByteArray path = mark < 0 ? request.target : request.target.left(mark);
     const QByteArray query = mark < 0 ? QByteArray() : request.target.mid(mark + 1);
     // The answer comes once: on this thread, or for an upload from the store's
-    // writer once it is stored, while this worker goes on to the next request.
-    // A failure after the store took the request must not answer it twice.
+    // writer once it is stored. A failure after the store took the request
+    // must not answer it twice.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    const auto finish = [&request, answered](Reply reply) {
+    RankingService::Answered finish = [&request, answered](Reply reply) {
         if (answered->exchange(true))
             return;
         request.reply = std::move(reply);
@@ -563,6 +574,8 @@ void HttpServer::Impl::work(Request& request) {
         MHD_resume_connection(request.connection);
     };
     try {
+        if (!mayWait)
+            return service.handleWithoutWaiting(path, query, finish);
         service.handle(path, query, finish);
     } catch (const std::exception& error) {
         finish(Reply{500,
@@ -572,6 +585,7 @@ void HttpServer::Impl::work(Request& request) {
     } catch (...) {
         finish(Reply{500, kPlainText, {}, QStringLiteral("failed: an unknown exception")});
     }
+    return true;
 }
 
 void HttpServer::Impl::engineMessage(const char* format, va_list arguments) {

@@ -129,19 +129,29 @@ Reply RankingService::schoolPage(const School& school, const QString& path,
 }
 
 Reply RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery) {
-    return dispatch(rawPath, rawQuery, nullptr);
+    return *dispatch(rawPath, rawQuery, Waiting::Allowed, nullptr);
 }
 
 void RankingService::handle(const QByteArray& rawPath, const QByteArray& rawQuery,
                             Answered answered) {
-    Reply reply = dispatch(rawPath, rawQuery, &answered);
+    Reply reply = *dispatch(rawPath, rawQuery, Waiting::Later, &answered);
     // An upload passed on to the store is answered once it is stored.
     if (answered)
         answered(std::move(reply));
 }
 
-Reply RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQuery,
-                               Answered* later) {
+bool RankingService::handleWithoutWaiting(const QByteArray& rawPath, const QByteArray& rawQuery,
+                                          Answered& answered) {
+    std::optional<Reply> reply = dispatch(rawPath, rawQuery, Waiting::Never, &answered);
+    if (!reply)
+        return false;
+    if (answered)
+        answered(std::move(*reply));
+    return true;
+}
+
+std::optional<Reply> RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQuery,
+                                              Waiting waiting, Answered* later) {
     using Page = Reply (RankingService::*)(ParameterReader&);
     enum Kind { Reads, Writes, NoSchool };
     struct Route {
@@ -175,8 +185,11 @@ Reply RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQ
             school = schools_->byToken(path.mid(1, slash - 1));
         // A teacher token leads only to the school's page for its teachers.
         if (!school && slash > 1) {
-            if (const School* teachers = schools_->byTeacherToken(path.mid(1, slash - 1)))
+            if (const School* teachers = schools_->byTeacherToken(path.mid(1, slash - 1))) {
+                if (waiting == Waiting::Never)
+                    return std::nullopt; // its pages read the store
                 return schoolPage(*teachers, path.mid(slash), rawQuery);
+            }
         }
         // The token is never written into the log: the problem names none.
         if (!school)
@@ -197,6 +210,11 @@ Reply RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQ
     }
     if (!route)
         return refused(404, QStringLiteral("no such page"));
+    // Only an upload to a store that queues its writes is answered without a
+    // call that may wait; the rest is left before anything is counted.
+    const bool queued = route->method == &RankingService::upload && store_.queuesWrites();
+    if (waiting == Waiting::Never && !queued)
+        return std::nullopt;
 
     Result<Query> query = Query::parse(rawQuery);
     if (!query)
@@ -211,7 +229,7 @@ Reply RankingService::dispatch(const QByteArray& rawPath, const QByteArray& rawQ
                                     .arg(WriteLimiter::kPerSecond));
     }
     ParameterReader parameters(query.value());
-    if (later && route->method == &RankingService::upload)
+    if (waiting != Waiting::Allowed && route->method == &RankingService::upload)
         return submitUpload(parameters, *later);
     return (this->*route->method)(parameters);
 }

@@ -65,6 +65,12 @@ public:
     // once, before this returns or, for an upload, later on the store's
     // writer thread once the upload is stored.
     void handle(const QByteArray& rawPath, const QByteArray& rawQuery, Answered answered);
+    // The same for a request that needs no call that may wait (a refusal, an
+    // upload to a store that queues its writes): handles it, so that it can
+    // be done on a thread that must never wait, and returns true. Otherwise
+    // returns false having done nothing (answered is left as it was).
+    bool handleWithoutWaiting(const QByteArray& rawPath, const QByteArray& rawQuery,
+                              Answered& answered);
 
     // How many students the pages that list students show at most, besides
     // the asking student's own line.
@@ -73,9 +79,15 @@ public:
     static constexpr int kSchoolYearStartMonth = 4;
 
 private:
-    // The request's answer; an upload goes to the store with *later taken
-    // (left empty) when later is given, and the answer returned is then unused.
-    Reply dispatch(const QByteArray& rawPath, const QByteArray& rawQuery, Answered* later);
+    // Allowed: every store call waits for its outcome. Later: an upload goes
+    // to the store, which calls *later once it is stored. Never: the same, and
+    // a request that needs another store call is left unhandled.
+    enum class Waiting { Allowed, Later, Never };
+    // The request's answer. An upload handed to the store takes *later (leaves
+    // it empty) and the answer returned is then unused; none when a request is
+    // left unhandled.
+    std::optional<Reply> dispatch(const QByteArray& rawPath, const QByteArray& rawQuery,
+                                  Waiting waiting, Answered* later);
     // The upload the parameters describe, or the refusal of a malformed one.
     std::optional<Reply> readUpload(ParameterReader& parameters, Upload& upload);
     Reply upload(ParameterReader& parameters);

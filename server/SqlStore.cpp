@@ -93,10 +93,13 @@ const char* const kUpsertStudent =
     " ON CONFLICT (school, student) DO UPDATE SET school_name = excluded.school_name,"
     " student_name = excluded.student_name, birth_year = excluded.birth_year,"
     " last_seen = excluded.last_seen";
+// Written only when it changes: most uploads send the title already stored.
 const char* const kUpsertProgram =
     "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
     " ON CONFLICT (soft) DO UPDATE SET soft_group = excluded.soft_group,"
-    " soft_name = excluded.soft_name";
+    " soft_name = excluded.soft_name"
+    " WHERE programs.soft_group IS DISTINCT FROM excluded.soft_group"
+    " OR programs.soft_name IS DISTINCT FROM excluded.soft_name";
 const char* const kInsertProgram =
     "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
     " ON CONFLICT (soft) DO NOTHING";
@@ -114,15 +117,12 @@ const char* const kUpsertPass =
     " passed_date = CASE WHEN passes.passed = 1 THEN passes.passed_date"
     " ELSE excluded.passed_date END,"
     " passed = CASE WHEN passes.passed = 1 THEN 1 ELSE excluded.passed END";
-// The student's running total after an upload: both places, found by the
-// results' key.
-const char* const kUpsertStanding =
+// The student's running total after an upload: both places together.
+const char* const kStoreStanding =
     "INSERT INTO standings (soft, level, school, student, points, runs, best_time)"
-    " SELECT soft, level, school, student, SUM(points), SUM(runs), MIN(best_time)"
-    " FROM results WHERE school = $1 AND athome IN (0, 1) AND student = $2 AND soft = $3"
-    " AND level = $4 GROUP BY soft, level, school, student"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7)"
     " ON CONFLICT (soft, level, school, student) DO UPDATE SET points = excluded.points,"
-    " runs = excluded.runs, best_time = excluded.best_time RETURNING points";
+    " runs = excluded.runs, best_time = excluded.best_time";
 const char* const kSelectStandingPoints =
     "SELECT points FROM standings WHERE soft = $1 AND level = $2 AND school = $3"
     " AND student = $4";
@@ -155,6 +155,10 @@ const char* const kDeleteDaysAfter =
     "DELETE FROM recent_days WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4"
     " AND level = $5 AND slot > $6";
 
+// The student's results at both places, to update the running totals.
+const char* const kSelectBothPlaces =
+    "SELECT athome, points, runs, best_time FROM results"
+    " WHERE school = $1 AND athome IN (0, 1) AND student = $2 AND soft = $3 AND level = $4";
 const char* const kSelectTotals =
     "SELECT points, runs, best_time, run_date, run_time FROM results"
     " WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4 AND level = $5";
@@ -381,7 +385,20 @@ Status SqlStore::storeUpload(SqlSession& session, const Upload& upload) {
                             {qint64{key.soft}, qint64{upload.softGroup}, upload.softName});
         !done)
         return done;
-    if (Status done = recordSchoolDay(session, upload); !done)
+
+    // What both places held before: the day's start at this one, and the
+    // other one's share of the running total.
+    Result<SqlRows> places = session.query(
+        kSelectBothPlaces, {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
+    if (!places)
+        return places.error();
+    std::optional<PlaceFigures> before;
+    std::optional<PlaceFigures> other;
+    for (const SqlRow& row : places.value()) {
+        const PlaceFigures figures{whole(row, 1), whole(row, 2), whole(row, 3)};
+        (whole(row, 0) == key.athome ? before : other) = figures;
+    }
+    if (Status done = recordSchoolDay(session, upload, before, other); !done)
         return done;
     std::vector<SqlValue> values = keyValues(key);
     values.insert(values.end(),
@@ -389,27 +406,36 @@ Status SqlStore::storeUpload(SqlSession& session, const Upload& upload) {
     if (Status done = session.execute(kUpsertResult, values); !done)
         return done;
 
-    // The running total, and the counts of the ranks when the points moved.
+    // The running total over both places, and the counts of the ranks when
+    // its points moved.
     const std::vector<SqlValue> standing{qint64{key.soft}, qint64{key.level}, key.school,
                                          qint64{key.student}};
-    Result<SqlRows> before = session.query(kSelectStandingPoints, standing);
-    if (!before)
-        return before.error();
-    Result<SqlRows> after = session.query(
-        kUpsertStanding, {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
-    if (!after)
-        return after.error();
-    if (after.value().empty())
-        return Error{QStringLiteral("the running total was not stored")};
-    const qint64 points = whole(after.value().front(), 0);
-    if (!before.value().empty()) {
-        const qint64 previous = whole(before.value().front(), 0);
-        if (previous == points)
-            return success();
-        const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, previous};
+    Result<SqlRows> previousRow = session.query(kSelectStandingPoints, standing);
+    if (!previousRow)
+        return previousRow.error();
+    const qint64 points = upload.points + (other ? other->points : 0);
+    const qint64 runs = upload.runs + (other ? other->runs : 0);
+    const qint64 bestTime = other ? std::min(upload.bestTime, other->bestTime) : upload.bestTime;
+    if (Status done =
+            session.execute(kStoreStanding, {qint64{key.soft}, qint64{key.level}, key.school,
+                                             qint64{key.student}, points, runs, bestTime});
+        !done)
+        return done;
+    std::optional<qint64> previous;
+    if (!previousRow.value().empty())
+        previous = whole(previousRow.value().front(), 0);
+    if (previous == points)
+        return success();
+    // A block counts the students of 256 points values: it changes only when
+    // the points leave it.
+    const bool sameBlock = previous && *previous / 256 == points / 256;
+    if (previous) {
+        const std::vector<SqlValue> from{qint64{key.soft}, qint64{key.level}, *previous};
         const std::pair<const char*, const char*> counts[] = {{kTakeFromPoints, kDropEmptyPoints},
                                                               {kTakeFromBlock, kDropEmptyBlock}};
         for (const auto& [take, drop] : counts) {
+            if (take == kTakeFromBlock && sameBlock)
+                continue;
             Result<SqlRows> left = session.query(take, from);
             if (!left)
                 return left.error();
@@ -420,8 +446,10 @@ Status SqlStore::storeUpload(SqlSession& session, const Upload& upload) {
         }
     }
     const std::vector<SqlValue> to{qint64{key.soft}, qint64{key.level}, points};
-    for (const char* add : {kAddToPoints, kAddToBlock}) {
-        if (Status done = session.execute(add, to); !done)
+    if (Status done = session.execute(kAddToPoints, to); !done)
+        return done;
+    if (!sameBlock) {
+        if (Status done = session.execute(kAddToBlock, to); !done)
             return done;
     }
     return success();
@@ -668,18 +696,13 @@ SchoolDay schoolDayFrom(const SqlRow& row) {
 
 } // namespace
 
-Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload) {
+Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload,
+                                 const std::optional<PlaceFigures>& before,
+                                 const std::optional<PlaceFigures>& other) {
     const PlaceKey& key = upload.key;
     // The day's start is what the place held before its first upload of the day.
-    Result<SqlRows> before = session.query(kSelectTotals, keyValues(key));
-    if (!before)
-        return before.error();
-    qint64 startPoints = 0;
-    qint64 startRuns = 0;
-    if (!before.value().empty()) {
-        startPoints = whole(before.value().front(), 0);
-        startRuns = whole(before.value().front(), 1);
-    }
+    const qint64 startPoints = before ? before->points : 0;
+    const qint64 startRuns = before ? before->runs : 0;
     const QString at =
         upload.receivedAt.isEmpty() ? upload.runDate + u' ' + upload.runTime : upload.receivedAt;
     const QString day = at.left(10);
@@ -690,22 +713,11 @@ Status SqlStore::recordSchoolDay(SqlSession& session, const Upload& upload) {
         !done)
         return done;
     // Both places' totals: the upload's and what the other place holds.
-    PlaceKey other = key;
-    other.athome = key.athome == 1 ? 0 : 1;
-    Result<SqlRows> otherTotals = session.query(kSelectTotals, keyValues(other));
-    if (!otherTotals)
-        return otherTotals.error();
-    qint64 otherPoints = 0;
-    qint64 otherRuns = 0;
+    const qint64 otherPoints = other ? other->points : 0;
+    const qint64 otherRuns = other ? other->runs : 0;
     qint64 best = isValidTime(upload.bestTime) ? upload.bestTime : 0;
-    if (!otherTotals.value().empty()) {
-        const SqlRow& row = otherTotals.value().front();
-        otherPoints = whole(row, 0);
-        otherRuns = whole(row, 1);
-        const qint64 otherBest = whole(row, 2);
-        if (isValidTime(otherBest) && (best == 0 || otherBest < best))
-            best = otherBest;
-    }
+    if (other && isValidTime(other->bestTime) && (best == 0 || other->bestTime < best))
+        best = other->bestTime;
     const bool home = key.athome == 1;
     return session.execute(kUpsertSchoolLevel,
                            {key.school, qint64{key.soft}, qint64{key.student}, qint64{key.level},

@@ -76,8 +76,17 @@ protected:
     virtual void runLater(Work work, Written written);
 
 private:
-    // Writes the upload's day of the school page, before the totals change.
-    static Status recordSchoolDay(SqlSession& session, const Upload& upload);
+    // A place's figures as stored before an upload.
+    struct PlaceFigures {
+        qint64 points = 0;
+        qint64 runs = 0;
+        qint64 bestTime = 0;
+    };
+    // Writes the upload's day of the school page from what its place held
+    // before and what the other place holds.
+    static Status recordSchoolDay(SqlSession& session, const Upload& upload,
+                                  const std::optional<PlaceFigures>& before,
+                                  const std::optional<PlaceFigures>& other);
     static Status storeUpload(SqlSession& session, const Upload& upload);
     Result<SqlRows> read(const char* sql, const std::vector<SqlValue>& parameters);
 };

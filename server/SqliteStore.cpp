@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -19,6 +20,10 @@ constexpr int kBusyTimeoutMs = 10000;
 // Writes committed in one transaction at most: bounds how long the writes of
 // a group wait for the ones before them.
 constexpr std::size_t kMaxGroup = 64;
+// The write-ahead log is copied into the database once it holds this much.
+constexpr int kCheckpointBytes = 4 * 1024 * 1024;
+// and at most once in this interval.
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -126,6 +131,8 @@ public:
     // (a full disk, an I/O error).
     bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+    sqlite3* handle() const { return db_; }
+
     Status plain(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             return failure();
@@ -172,6 +179,52 @@ SqliteStore::~SqliteStore() {
     writesWaiting_.notify_all();
     if (writer_.joinable())
         writer_.join();
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointQuit_ = true;
+    }
+    checkpointWanted_.notify_all();
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+}
+
+int SqliteStore::onCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    if (pages >= store->checkpointPages_) {
+        {
+            std::lock_guard lock(store->checkpointMutex_);
+            store->checkpointDue_ = true;
+        }
+        store->checkpointWanted_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void SqliteStore::checkpoint() {
+    std::unique_ptr<Connection> connection;
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWanted_.wait(lock, [this] { return checkpointQuit_ || checkpointDue_; });
+        if (checkpointQuit_)
+            return;
+        checkpointDue_ = false;
+        lock.unlock();
+        if (!connection) {
+            Result<std::unique_ptr<Connection>> made = connect();
+            if (made)
+                connection = std::move(made).value();
+        }
+        // Passive: copies what no reader still needs and waits for no one;
+        // what it leaves is copied by the next one. A failure is retried the
+        // same way; when the store closes, SQLite copies the rest.
+        if (connection)
+            (void)sqlite3_wal_checkpoint_v2(connection->handle(), nullptr,
+                                            SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+        // While readers keep the log from starting over, every commit asks
+        // again: one checkpoint per interval copies all that came meanwhile.
+        checkpointWanted_.wait_for(lock, kCheckpointInterval, [this] { return checkpointQuit_; });
+    }
 }
 
 Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
@@ -225,7 +278,15 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
         mode.value().front().front().value_or(QString()).toLower() != QStringLiteral("wal"))
         return Error{
             QStringLiteral("SQLite database %1: cannot use write-ahead logging").arg(path)};
+    Result<SqlRows> pageSize = connection.query("PRAGMA page_size", {});
+    if (!pageSize)
+        return pageSize.error();
+    const int bytes = pageSize.value().empty() || pageSize.value().front().empty()
+                          ? 0
+                          : pageSize.value().front().front().value_or(QString()).toInt();
+    store->checkpointPages_ = kCheckpointBytes / std::max(bytes, 512);
     store->writer_ = std::thread([raw = store.get()] { raw->writeGroups(); });
+    store->checkpointer_ = std::thread([raw = store.get()] { raw->checkpoint(); });
     Status created = store->run(true, [](SqlSession& session) -> Status {
         for (const char* statement : SqlStore::schema()) {
             if (Status done = session.execute(statement, {}); !done)
@@ -325,6 +386,9 @@ void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
             return;
         }
         writerConnection_ = std::move(made).value();
+        // The checkpoints are the checkpointer's: the writer never waits for
+        // one (they write the database file and wait for the disk).
+        sqlite3_wal_hook(writerConnection_->handle(), &SqliteStore::onCommit, this);
     }
     Connection* connection = writerConnection_.get();
     // The writes of the open transaction that succeeded so far.

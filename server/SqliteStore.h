@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+struct sqlite3;
+
 namespace kavoret::server {
 
 // The store in one SQLite file, in write-ahead-log mode: any number of
@@ -27,6 +29,7 @@ public:
     // Opens the file, creating it and its tables when missing.
     static Result<std::unique_ptr<SqliteStore>> open(const QString& path);
     ~SqliteStore() override;
+    bool queuesWrites() const override { return true; }
 
 protected:
     Status run(bool writes, const Work& work) override;
@@ -55,6 +58,17 @@ private:
     std::vector<WriteJob*> queue_;
     bool quit_ = false;
     std::thread writer_;
+
+    // Checkpoints on a thread of their own, when a commit leaves the log at
+    // checkpointPages_ pages or more.
+    static int onCommit(void* self, sqlite3* db, const char* name, int pages);
+    void checkpoint();
+    int checkpointPages_ = 4096;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWanted_;
+    bool checkpointDue_ = false;
+    bool checkpointQuit_ = false;
+    std::thread checkpointer_;
 };
 
 } // namespace kavoret::server

@@ -194,6 +194,9 @@ public:
     // once the upload is stored (or has failed), at once or later on a thread
     // of the store's own. By default the upload is stored at once.
     virtual void submitUpload(Upload upload, Written written);
+    // Whether submitUpload returns at once, leaving the write to a thread of
+    // the store's own, so that it may be called where nothing may wait.
+    virtual bool queuesWrites() const { return false; }
     // Stores the pass of the place. A pass once stored stays, with the date of
     // the first one: passed false never withdraws it.
     virtual Status setPass(const PlaceKey& key, bool passed, const QString& date) = 0;
