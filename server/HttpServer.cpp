@@ -48,6 +48,9 @@ constexpr int kListenBacklog = 4096;
 // Messages of the HTTP engine itself (refused connections, broken requests)
 // logged per minute at most; the rest are counted.
 constexpr int kEngineMessagesPerMinute = 20;
+// How much lower the workers' priority is than the event threads' and the
+// store's writer's (added to the nice value they start with).
+constexpr int kWorkerNice = 5;
 // How long answers already made may take to go out once the server stops.
 constexpr auto kSendGrace = std::chrono::seconds(2);
 
@@ -528,6 +531,14 @@ void HttpServer::Impl::startWorkers() {
     const unsigned count = std::max(limits.workers, 1u);
     for (unsigned i = 0; i < count; ++i) {
         workers.emplace_back([this] {
+            // The workers read the database for the pages; the event threads
+            // (every connection's input and output) and the store's writer
+            // come first, so a flood of reads slows reads, not every
+            // connection nor the uploads. A thread may always lower its own
+            // priority; where even that is refused, the workers run as they are.
+            const auto self = static_cast<id_t>(gettid());
+            const int current = getpriority(PRIO_PROCESS, self);
+            (void)setpriority(PRIO_PROCESS, self, std::min(current + kWorkerNice, 19));
             std::unique_lock lock(jobMutex);
             for (;;) {
                 jobWaiting.wait(lock, [this] { return workersQuit || !jobs.empty(); });

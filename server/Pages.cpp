@@ -184,21 +184,42 @@ QString programInfo(int soft, const Programs& programs) {
     return text + u'\n';
 }
 
-QString totals(const std::optional<PlaceTotals>& totals, const std::vector<StoredDay>& days) {
-    const auto marked = [](const QString& marker, const QString& value) {
-        return marker + value + ranking::kValueEnd + u'\n';
+QByteArray totals(const std::optional<PlaceTotals>& totals, const std::vector<StoredDay>& days) {
+    // Read by every finish screen and board: written straight into the bytes
+    // that go out.
+    static const QByteArray totalsMarker = ranking::kTotalsMarker.toUtf8();
+    static const QByteArray daysMarker = ranking::kRecentDaysMarker.toUtf8();
+    static const QByteArray valueEnd = ranking::kValueEnd.toUtf8() + '\n';
+    static const QByteArray emptyDate = kEmptyDate.toUtf8();
+    QByteArray text;
+    text.reserve(64 + ranking::kRecentDayEntries * 64);
+    const auto number = [&](const QByteArray& marker, double value) {
+        text += marker;
+        appendDecimalNumber(text, value);
+        text += valueEnd;
     };
-    QString text;
-    text += marked(ranking::kTotalsMarker, QString::number(totals ? totals->points : 0));
-    text += marked(ranking::kTotalsMarker, QString::number(totals ? totals->runs : 0));
-    text += marked(ranking::kRecentDaysMarker, days.empty() ? kEmptyDate : days.front().date);
+    const auto date = [&](const QString& value) {
+        text += daysMarker;
+        text += value.toUtf8();
+        text += valueEnd;
+    };
+    number(totalsMarker, static_cast<double>(totals ? totals->points : 0));
+    number(totalsMarker, static_cast<double>(totals ? totals->runs : 0));
+    if (days.empty()) {
+        text += daysMarker + emptyDate + valueEnd;
+    } else {
+        date(days.front().date);
+    }
     for (int index = 0; index < ranking::kRecentDayEntries; ++index) {
         const bool stored = static_cast<std::size_t>(index) < days.size();
         const StoredDay day = stored ? days[static_cast<std::size_t>(index)] : StoredDay{};
-        text += marked(ranking::kRecentDaysMarker, stored ? day.date : kEmptyDate);
-        text += marked(ranking::kRecentDaysMarker, decimalText(day.runs));
-        text += marked(ranking::kRecentDaysMarker, decimalText(day.points));
-        text += marked(ranking::kRecentDaysMarker, decimalText(day.time));
+        if (stored)
+            date(day.date);
+        else
+            text += daysMarker + emptyDate + valueEnd;
+        number(daysMarker, day.runs);
+        number(daysMarker, day.points);
+        number(daysMarker, day.time);
     }
     return text;
 }

@@ -20,7 +20,7 @@ QString programInfo(int soft, const Programs& programs);
 // The place's points and runs, then the latest day's date ("0000-00-00" when
 // none) and date, runs, points and time of days 1..10 (empty days as
 // "0000-00-00" and zeros).
-QString totals(const std::optional<PlaceTotals>& totals, const std::vector<StoredDay>& days);
+QByteArray totals(const std::optional<PlaceTotals>& totals, const std::vector<StoredDay>& days);
 
 // The student's world rank after the student's key; no key when the student has
 // no figures on the level.

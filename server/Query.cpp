@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace kavoret::server {
 
@@ -204,18 +206,35 @@ bool isDecimalNumber(const QString& text) {
     return fraction.size() <= 6 && asciiDigits(fraction);
 }
 
-QString decimalNumberText(double value) {
+void appendDecimalNumber(QByteArray& out, double value) {
     // The largest whole number of 12 digits: above it a double cannot keep 6
     // digits after the point.
     constexpr double kLargest = 999999999999;
-    if (!(value > 0)) // also what is not a number
-        return QStringLiteral("0");
-    QString text = QString::number(std::min(value, kLargest), 'f', 6);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    if (!(value > 0)) { // also what is not a number
+        out += '0';
+        return;
+    }
+    const double bounded = std::min(value, kLargest);
+    char text[32];
+    // Most figures are whole: written as such, without the 6 decimals to trim.
+    const std::to_chars_result written =
+        bounded == std::floor(bounded)
+            ? std::to_chars(text, text + sizeof text, static_cast<qint64>(bounded))
+            : std::to_chars(text, text + sizeof text, bounded, std::chars_format::fixed, 6);
+    char* end = written.ptr;
+    if (std::find(text, end, '.') != end) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    out.append(text, end - text);
+}
+
+QString decimalNumberText(double value) {
+    QByteArray text;
+    appendDecimalNumber(text, value);
+    return QString::fromLatin1(text);
 }
 
 } // namespace kavoret::server

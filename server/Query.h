@@ -79,5 +79,7 @@ bool isDecimalNumber(const QString& text);
 // digits after the point; what lies outside 0..999999999999 is written as the
 // nearest end, and what is not a number as 0.
 QString decimalNumberText(double value);
+// The same, appended to out.
+void appendDecimalNumber(QByteArray& out, double value);
 
 } // namespace kavoret::server

@@ -30,6 +30,10 @@ Reply answer(const QString& body, const QByteArray& type) {
     return Reply{200, type, body.toUtf8(), {}};
 }
 
+Reply answer(QByteArray body, const QByteArray& type) {
+    return Reply{200, type, std::move(body), {}};
+}
+
 Reply refused(int status, const QString& problem) {
     QString reason = QStringLiteral("400 Bad Request");
     if (status == 403)
