@@ -3,7 +3,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -20,10 +19,9 @@ constexpr int kBusyTimeoutMs = 10000;
 // Writes committed in one transaction at most: bounds how long the writes of
 // a group wait for the ones before them.
 constexpr std::size_t kMaxGroup = 64;
-// The write-ahead log is copied into the database once it holds this much.
+// The write-ahead log is copied into the database once it holds this much:
+// four times SQLite's default, so the writer stops for the disk less often.
 constexpr int kCheckpointBytes = 4 * 1024 * 1024;
-// and at most once in this interval.
-constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -179,52 +177,6 @@ SqliteStore::~SqliteStore() {
     writesWaiting_.notify_all();
     if (writer_.joinable())
         writer_.join();
-    {
-        std::lock_guard lock(checkpointMutex_);
-        checkpointQuit_ = true;
-    }
-    checkpointWanted_.notify_all();
-    if (checkpointer_.joinable())
-        checkpointer_.join();
-}
-
-int SqliteStore::onCommit(void* self, sqlite3*, const char*, int pages) {
-    auto* store = static_cast<SqliteStore*>(self);
-    if (pages >= store->checkpointPages_) {
-        {
-            std::lock_guard lock(store->checkpointMutex_);
-            store->checkpointDue_ = true;
-        }
-        store->checkpointWanted_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqliteStore::checkpoint() {
-    std::unique_ptr<Connection> connection;
-    std::unique_lock lock(checkpointMutex_);
-    for (;;) {
-        checkpointWanted_.wait(lock, [this] { return checkpointQuit_ || checkpointDue_; });
-        if (checkpointQuit_)
-            return;
-        checkpointDue_ = false;
-        lock.unlock();
-        if (!connection) {
-            Result<std::unique_ptr<Connection>> made = connect();
-            if (made)
-                connection = std::move(made).value();
-        }
-        // Passive: copies what no reader still needs and waits for no one;
-        // what it leaves is copied by the next one. A failure is retried the
-        // same way; when the store closes, SQLite copies the rest.
-        if (connection)
-            (void)sqlite3_wal_checkpoint_v2(connection->handle(), nullptr,
-                                            SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        lock.lock();
-        // While readers keep the log from starting over, every commit asks
-        // again: one checkpoint per interval copies all that came meanwhile.
-        checkpointWanted_.wait_for(lock, kCheckpointInterval, [this] { return checkpointQuit_; });
-    }
 }
 
 Result<std::unique_ptr<SqliteStore::Connection>> SqliteStore::connect() {
@@ -286,7 +238,6 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path) {
                           : pageSize.value().front().front().value_or(QString()).toInt();
     store->checkpointPages_ = kCheckpointBytes / std::max(bytes, 512);
     store->writer_ = std::thread([raw = store.get()] { raw->writeGroups(); });
-    store->checkpointer_ = std::thread([raw = store.get()] { raw->checkpoint(); });
     Status created = store->run(true, [](SqlSession& session) -> Status {
         for (const char* statement : SqlStore::schema()) {
             if (Status done = session.execute(statement, {}); !done)
@@ -386,9 +337,12 @@ void SqliteStore::commitGroup(const std::vector<WriteJob*>& group) {
             return;
         }
         writerConnection_ = std::move(made).value();
-        // The checkpoints are the checkpointer's: the writer never waits for
-        // one (they write the database file and wait for the disk).
-        sqlite3_wal_hook(writerConnection_->handle(), &SqliteStore::onCommit, this);
+        // The writer copies the log into the database itself, between two
+        // groups, once the log holds kCheckpointBytes: then nothing is
+        // written meanwhile, so the log starts over from its beginning and
+        // stays that size however long the writes go on. (Copied by another
+        // thread while the writer goes on, it never catches up and grows.)
+        sqlite3_wal_autocheckpoint(writerConnection_->handle(), checkpointPages_);
     }
     Connection* connection = writerConnection_.get();
     // The writes of the open transaction that succeeded so far.

@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-struct sqlite3;
-
 namespace kavoret::server {
 
 // The store in one SQLite file, in write-ahead-log mode: any number of
@@ -59,16 +57,8 @@ private:
     bool quit_ = false;
     std::thread writer_;
 
-    // Checkpoints on a thread of their own, when a commit leaves the log at
-    // checkpointPages_ pages or more.
-    static int onCommit(void* self, sqlite3* db, const char* name, int pages);
-    void checkpoint();
+    // The log's size in pages at which the writer checkpoints.
     int checkpointPages_ = 4096;
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWanted_;
-    bool checkpointDue_ = false;
-    bool checkpointQuit_ = false;
-    std::thread checkpointer_;
 };
 
 } // namespace kavoret::server

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -82,6 +83,7 @@ class tst_SqliteWriter : public QObject {
 private slots:
     void groupsKeepEveryWriteButTheFailingOne();
     void closingWritesWhatIsQueued();
+    void logStaysBoundedUnderReadsAndWrites();
 };
 
 void tst_SqliteWriter::groupsKeepEveryWriteButTheFailingOne() {
@@ -187,6 +189,52 @@ void tst_SqliteWriter::closingWritesWhatIsQueued() {
     Result<WorldRanking> ranking = reopened.value()->worldRanking(801, 1, 0);
     QVERIFY(ranking);
     QCOMPARE(ranking.value().students, kWrites);
+}
+
+void tst_SqliteWriter::logStaysBoundedUnderReadsAndWrites() {
+    // Readers always at work and writes that never pause: the write-ahead log
+    // must still start over, not grow with every write.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("log.sqlite"));
+    Result<std::unique_ptr<Store>> opened = openStore(path);
+    QVERIFY(opened);
+    Store& store = *opened.value();
+    // Each write waited for, so each is a commit of its own: some 12 KiB of
+    // log pages apiece, over 50 MiB in all when none is reused.
+    constexpr int kWritesPerThread = 2500;
+    std::atomic<bool> writing{true};
+    std::atomic<int> readFailures{0};
+    std::atomic<int> writeFailures{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&, r] {
+            for (int i = 0; writing; ++i) {
+                if (!store.place({QStringLiteral("1234"), 0, (i * 7 + r) % 500, 801, 1}))
+                    ++readFailures;
+            }
+        });
+    }
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kWritesPerThread; ++i) {
+                Upload upload = uploadOf((i * 2 + w) % 500, 1 + i % 4);
+                upload.points = i;
+                if (!store.upload(upload))
+                    ++writeFailures;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    writing = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    QCOMPARE(writeFailures.load(), 0);
+    QCOMPARE(readFailures.load(), 0);
+    const qint64 logSize = QFileInfo(path + QStringLiteral("-wal")).size();
+    QVERIFY2(logSize > 0, "no write-ahead log");
+    QVERIFY2(logSize < 12 * 1024 * 1024, qPrintable(QString::number(logSize)));
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteWriter)
