@@ -346,7 +346,13 @@ struct HttpServer::Impl {
     static void onCompleted(void* cls, MHD_Connection* connection, void** context,
                             MHD_RequestTerminationCode why);
     static void onEngineMessage(void* cls, const char* format, va_list arguments);
+    static MHD_Result onAccept(void* cls, const sockaddr* address, socklen_t length);
 };
+
+MHD_Result HttpServer::Impl::onAccept(void* cls, const sockaddr*, socklen_t) {
+    // Once the server stops, a new connection is closed at once.
+    return static_cast<Impl*>(cls)->stopping.load() ? MHD_NO : MHD_YES;
+}
 
 void* HttpServer::Impl::onRequestLine(void*, const char* uri, MHD_Connection* connection) {
     // The URI is copied: the engine takes the query apart in place afterwards.
@@ -656,8 +662,8 @@ Status HttpServer::Impl::serve() {
         {MHD_OPTION_END, 0, nullptr},
     };
     startWorkers();
-    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::onRequest, this, MHD_OPTION_ARRAY,
-                              options, MHD_OPTION_END);
+    daemon = MHD_start_daemon(flags, 0, &Impl::onAccept, this, &Impl::onRequest, this,
+                              MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     if (!daemon) {
         stopWorkers();
         return Error{QStringLiteral("the HTTP engine (libmicrohttpd) did not start")};
@@ -666,9 +672,10 @@ Status HttpServer::Impl::serve() {
 }
 
 void HttpServer::Impl::shutDown() {
-    // No new connections; those waiting for their accept are refused when the
-    // listening socket is closed below.
-    MHD_quiesce_daemon(daemon);
+    // No new connections: from here on the engine closes each one as it is
+    // accepted (onAccept). The engine's own way, MHD_quiesce_daemon, races
+    // with its event threads over the listening socket and may abort the
+    // process (libmicrohttpd 0.9.75, epoll with a thread pool).
     {
         std::unique_lock lock(requestMutex);
         stopping = true;
@@ -682,8 +689,7 @@ void HttpServer::Impl::shutDown() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     MHD_stop_daemon(daemon);
     daemon = nullptr;
-    // Only now: the engine's threads may use the socket until they end.
-    ::close(listenFd);
+    // The engine closed the listening socket it was given.
     listenFd = -1;
     stopWorkers();
 }

@@ -26,6 +26,19 @@ bool isControl(QChar c) {
     return u < 0x20 || (u >= 0x7f && u <= 0x9f);
 }
 
+// The number written with two (or more) ASCII digits at from, or -1. Read by
+// hand: the dates and times of every upload are read on the thread that
+// serves the connections, where Qt's format parser costs more than the rest.
+int digitsAt(const QString& text, qsizetype from, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (i >= text.size() || text[i] < u'0' || text[i] > u'9')
+            return -1;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+}
+
 bool asciiDigits(const QString& text, qsizetype from = 0) {
     if (text.size() <= from)
         return false;
@@ -154,8 +167,10 @@ QString ParameterReader::date(const char* key) {
     const std::optional<QString> value = required(key);
     if (!value)
         return {};
-    const QDate date = QDate::fromString(*value, QStringLiteral("yyyy-MM-dd"));
-    if (value->size() != 10 || !date.isValid()) {
+    const bool shaped = value->size() == 10 && value->at(4) == u'-' && value->at(7) == u'-';
+    const int year = digitsAt(*value, 0, 4);
+    if (!shaped || year < 0 ||
+        !QDate(year, digitsAt(*value, 5, 2), digitsAt(*value, 8, 2)).isValid()) {
         fail(QStringLiteral("%1: not a date written yyyy-mm-dd").arg(QLatin1String(key)));
         return {};
     }
@@ -166,8 +181,10 @@ QString ParameterReader::time(const char* key) {
     const std::optional<QString> value = required(key);
     if (!value)
         return {};
-    const QTime time = QTime::fromString(*value, QStringLiteral("HH:mm:ss"));
-    if (value->size() != 8 || !time.isValid()) {
+    const bool shaped = value->size() == 8 && value->at(2) == u':' && value->at(5) == u':';
+    const int hour = digitsAt(*value, 0, 2);
+    if (!shaped || hour < 0 ||
+        !QTime(hour, digitsAt(*value, 3, 2), digitsAt(*value, 6, 2)).isValid()) {
         fail(QStringLiteral("%1: not a time written hh:mm:ss").arg(QLatin1String(key)));
         return {};
     }

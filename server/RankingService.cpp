@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -44,6 +45,17 @@ Reply refused(int status, const QString& problem) {
         reason = QStringLiteral("429 Too Many Requests");
     return Reply{status, kText, (reason + QStringLiteral(": ") + problem + u'\n').toUtf8(),
                  problem};
+}
+
+// "yyyy-MM-dd HH:mm:ss", written by hand: QDateTime's format writer costs
+// more than the rest of an upload's reading.
+QString serverTimeText(const QDateTime& at) {
+    const QDate date = at.date();
+    const QTime time = at.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                  date.day(), time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(text);
 }
 
 Reply failed(const Error& error) {
@@ -270,7 +282,7 @@ std::optional<Reply> RankingService::readUpload(ParameterReader& parameters, Upl
         upload.schoolName = shownSchoolName(upload.key.school, upload.schoolName);
         upload.replaceSoftName = false;
     }
-    upload.receivedAt = clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    upload.receivedAt = serverTimeText(clock_.now());
     return std::nullopt;
 }
 

@@ -155,10 +155,6 @@ const char* const kDeleteDaysAfter =
     "DELETE FROM recent_days WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4"
     " AND level = $5 AND slot > $6";
 
-// The student's results at both places, to update the running totals.
-const char* const kSelectBothPlaces =
-    "SELECT athome, points, runs, best_time FROM results"
-    " WHERE school = $1 AND athome IN (0, 1) AND student = $2 AND soft = $3 AND level = $4";
 const char* const kSelectTotals =
     "SELECT points, runs, best_time, run_date, run_time FROM results"
     " WHERE school = $1 AND athome = $2 AND student = $3 AND soft = $4 AND level = $5";
@@ -388,17 +384,26 @@ Status SqlStore::storeUpload(SqlSession& session, const Upload& upload) {
 
     // What both places held before: the day's start at this one, and the
     // other one's share of the running total.
-    Result<SqlRows> places = session.query(
-        kSelectBothPlaces, {key.school, qint64{key.student}, qint64{key.soft}, qint64{key.level}});
-    if (!places)
-        return places.error();
-    std::optional<PlaceFigures> before;
-    std::optional<PlaceFigures> other;
-    for (const SqlRow& row : places.value()) {
-        const PlaceFigures figures{whole(row, 1), whole(row, 2), whole(row, 3)};
-        (whole(row, 0) == key.athome ? before : other) = figures;
-    }
-    if (Status done = recordSchoolDay(session, upload, before, other); !done)
+    const auto figuresAt = [&](int athome) -> Result<std::optional<PlaceFigures>> {
+        PlaceKey place = key;
+        place.athome = athome;
+        Result<SqlRows> rows = session.query(kSelectTotals, keyValues(place));
+        if (!rows)
+            return rows.error();
+        if (rows.value().empty())
+            return std::optional<PlaceFigures>();
+        const SqlRow& row = rows.value().front();
+        return std::optional<PlaceFigures>(
+            PlaceFigures{whole(row, 0), whole(row, 1), whole(row, 2)});
+    };
+    Result<std::optional<PlaceFigures>> before = figuresAt(key.athome);
+    if (!before)
+        return before.error();
+    Result<std::optional<PlaceFigures>> otherPlace = figuresAt(key.athome == 1 ? 0 : 1);
+    if (!otherPlace)
+        return otherPlace.error();
+    const std::optional<PlaceFigures>& other = otherPlace.value();
+    if (Status done = recordSchoolDay(session, upload, before.value(), other); !done)
         return done;
     std::vector<SqlValue> values = keyValues(key);
     values.insert(values.end(),
