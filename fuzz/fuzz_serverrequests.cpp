@@ -51,6 +51,9 @@ public:
         const auto found = days_.find(keyOf(key));
         return found == days_.end() ? std::vector<StoredDay>() : found->second;
     }
+    Result<PlaceRecord> place(const PlaceKey& key) override {
+        return PlaceRecord{totals(key).value(), recentDays(key).value()};
+    }
     Result<WorldRanking> worldRanking(int soft, int level, int leaders) override {
         WorldRanking ranking;
         for (const auto& [key, u] : uploads_) {
@@ -195,8 +198,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         path = (prefix + ranking::kRankingPath + pages[choice]).toUtf8();
     }
-    const Reply reply = service.handle(path, rest);
     const std::set<int> expected{200, 400, 403, 404, 429};
+    // What an event thread may answer without waiting: with a store that does
+    // not queue its writes, only a refusal, answered once; the rest is left
+    // untouched for handle().
+    int quickAnswers = 0;
+    RankingService::Answered quick = [&](Reply answer) {
+        ++quickAnswers;
+        if (answer.status == 200 || !expected.contains(answer.status))
+            __builtin_trap();
+    };
+    const bool handledAtOnce = service.handleWithoutWaiting(path, rest, quick);
+    if (quickAnswers != (handledAtOnce ? 1 : 0))
+        __builtin_trap();
+    const Reply reply = service.handle(path, rest);
     if (!expected.contains(reply.status))
         __builtin_trap();
     // With schools a page answers only under a school's token, and only for

@@ -7,10 +7,6 @@
 
 namespace kavoret::server {
 
-void Store::submitUpload(Upload upload, Written written) {
-    written(this->upload(upload));
-}
-
 Result<std::unique_ptr<Store>> openStore(const QString& database, const StoreOptions& options) {
     if (database.trimmed().isEmpty())
         return Error{QStringLiteral("--database: empty")};

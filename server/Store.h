@@ -193,7 +193,7 @@ public:
     // The same as upload(), but the caller does not wait: written is called
     // once the upload is stored (or has failed), at once or later on a thread
     // of the store's own. By default the upload is stored at once.
-    virtual void submitUpload(Upload upload, Written written);
+    virtual void submitUpload(Upload upload, Written written) { written(this->upload(upload)); }
     // Whether submitUpload returns at once, leaving the write to a thread of
     // the store's own, so that it may be called where nothing may wait.
     virtual bool queuesWrites() const { return false; }
