@@ -590,17 +590,19 @@ bool HttpServer::Impl::pass(Request& request, bool mayWait) {
         // From here on the request belongs to the event thread again.
         MHD_resume_connection(request.connection);
     };
+    // finish itself may have been handed to the store when a failure comes.
+    const RankingService::Answered failed = finish;
     try {
         if (!mayWait)
             return service.handleWithoutWaiting(path, query, finish);
         service.handle(path, query, finish);
     } catch (const std::exception& error) {
-        finish(Reply{500,
+        failed(Reply{500,
                      kPlainText,
                      {},
                      QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(error.what()))});
     } catch (...) {
-        finish(Reply{500, kPlainText, {}, QStringLiteral("failed: an unknown exception")});
+        failed(Reply{500, kPlainText, {}, QStringLiteral("failed: an unknown exception")});
     }
     return true;
 }
