@@ -98,8 +98,8 @@ const char* const kUpsertProgram =
     "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
     " ON CONFLICT (soft) DO UPDATE SET soft_group = excluded.soft_group,"
     " soft_name = excluded.soft_name"
-    " WHERE programs.soft_group IS DISTINCT FROM excluded.soft_group"
-    " OR programs.soft_name IS DISTINCT FROM excluded.soft_name";
+    " WHERE programs.soft_group <> excluded.soft_group"
+    " OR programs.soft_name <> excluded.soft_name";
 const char* const kInsertProgram =
     "INSERT INTO programs (soft, soft_group, soft_name) VALUES ($1, $2, $3)"
     " ON CONFLICT (soft) DO NOTHING";

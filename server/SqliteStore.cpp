@@ -279,10 +279,13 @@ Status SqliteStore::run(bool writes, const Work& work) {
 void SqliteStore::runLater(Work work, Written written) {
     auto job = std::make_unique<WriteJob>();
     job->work = std::move(work);
-    job->written = std::move(written);
+    // A job with a callback is the writer's to delete: it needs one, even one
+    // that does nothing.
+    job->written = written ? std::move(written) : [](const Status&) {};
     {
         std::lock_guard lock(queueMutex_);
-        queue_.push_back(job.release());
+        queue_.push_back(job.get());
+        (void)job.release();
     }
     writesWaiting_.notify_one();
 }
@@ -301,7 +304,18 @@ void SqliteStore::writeGroups() {
         std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + taken);
         queue_.erase(queue_.begin(), queue_.begin() + taken);
         lock.unlock();
-        commitGroup(group);
+        try {
+            commitGroup(group);
+        } catch (...) {
+            // Out of memory, most likely. The group's writes are reported
+            // failed, and the writer's connection is closed, which undoes a
+            // transaction left open; the next group opens a new one.
+            for (WriteJob* job : group)
+                job->result = Error{QStringLiteral("SQLite database %1: the writes of a group "
+                                                   "failed (out of memory?)")
+                                        .arg(path_)};
+            writerConnection_.reset();
+        }
         // A waiting caller's job lives on its stack: marked done under the
         // lock. A job whose caller does not wait is the writer's to delete.
         std::vector<WriteJob*> waiting;

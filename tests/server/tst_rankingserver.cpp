@@ -14,11 +14,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
+#include <arpa/inet.h>
 #include <array>
 #include <cmath>
-#include <map>
-#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -93,6 +93,7 @@ private slots:
     void logHasOneLinePerRequestWithoutQuery();
 
     void lastSeenIsTheServersClock();
+    void programTitleFollowsTheLastUpload();
     void passListShowsTheFirst100AndTheViewer();
     void numbersAreWrittenAsTheServerReadsThem_data();
     void numbersAreWrittenAsTheServerReadsThem();
@@ -653,6 +654,25 @@ void tst_RankingServer::logHasOneLinePerRequestWithoutQuery() {
     for (const QString& line : log) {
         QVERIFY(!line.contains(u'?'));
         QVERIFY(!line.contains(QStringLiteral("%E5%B1%B1")));
+    }
+}
+
+void tst_RankingServer::programTitleFollowsTheLastUpload() {
+    // Without schools each upload's title and group replace the stored ones
+    // (written only when they differ); the same title again leaves it.
+    const std::pair<QString, int> sent[] = {{QStringLiteral("タイピング"), 1},
+                                            {QStringLiteral("タイピング２"), 1},
+                                            {QStringLiteral("タイピング２"), 1},
+                                            {QStringLiteral("タイピング２"), 3},
+                                            {QStringLiteral("タイピング"), 3}};
+    for (const auto& [title, group] : sent) {
+        server::Upload upload = directUpload(QStringLiteral("1234"), 5, 10);
+        upload.softName = title;
+        upload.softGroup = group;
+        QVERIFY(fixture_.store().upload(upload));
+        Result<QString> stored = fixture_.store().softName(801);
+        QVERIFY(stored);
+        QCOMPARE(stored.value(), title);
     }
 }
 
