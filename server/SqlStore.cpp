@@ -287,6 +287,22 @@ double number(const SqlRow& row, std::size_t column) {
     return text(row, column).toDouble();
 }
 
+// A place's totals from kSelectTotals, none without a row.
+std::optional<PlaceTotals> totalsFrom(const SqlRows& rows) {
+    if (rows.empty())
+        return std::nullopt;
+    const SqlRow& row = rows.front();
+    return PlaceTotals{whole(row, 0), whole(row, 1), whole(row, 2), text(row, 3), text(row, 4)};
+}
+
+// A place's recent days from kSelectDays.
+std::vector<StoredDay> daysFrom(const SqlRows& rows) {
+    std::vector<StoredDay> days;
+    for (const SqlRow& row : rows)
+        days.push_back({text(row, 0), number(row, 1), number(row, 2), number(row, 3)});
+    return days;
+}
+
 Standing standingFrom(const SqlRow& row) {
     Standing standing;
     standing.school = text(row, 0);
@@ -487,21 +503,14 @@ Result<std::optional<PlaceTotals>> SqlStore::totals(const PlaceKey& key) {
     Result<SqlRows> rows = read(kSelectTotals, keyValues(key));
     if (!rows)
         return rows.error();
-    if (rows.value().empty())
-        return std::optional<PlaceTotals>();
-    const SqlRow& row = rows.value().front();
-    return std::optional<PlaceTotals>(
-        PlaceTotals{whole(row, 0), whole(row, 1), whole(row, 2), text(row, 3), text(row, 4)});
+    return totalsFrom(rows.value());
 }
 
 Result<std::vector<StoredDay>> SqlStore::recentDays(const PlaceKey& key) {
     Result<SqlRows> rows = read(kSelectDays, keyValues(key));
     if (!rows)
         return rows.error();
-    std::vector<StoredDay> days;
-    for (const SqlRow& row : rows.value())
-        days.push_back({text(row, 0), number(row, 1), number(row, 2), number(row, 3)});
-    return days;
+    return daysFrom(rows.value());
 }
 
 Result<PlaceRecord> SqlStore::place(const PlaceKey& key) {
@@ -511,16 +520,11 @@ Result<PlaceRecord> SqlStore::place(const PlaceKey& key) {
         Result<SqlRows> totals = session.query(kSelectTotals, values);
         if (!totals)
             return totals.error();
-        if (!totals.value().empty()) {
-            const SqlRow& row = totals.value().front();
-            record.totals = PlaceTotals{whole(row, 0), whole(row, 1), whole(row, 2), text(row, 3),
-                                        text(row, 4)};
-        }
+        record.totals = totalsFrom(totals.value());
         Result<SqlRows> days = session.query(kSelectDays, values);
         if (!days)
             return days.error();
-        for (const SqlRow& row : days.value())
-            record.days.push_back({text(row, 0), number(row, 1), number(row, 2), number(row, 3)});
+        record.days = daysFrom(days.value());
         return success();
     });
     if (!done)
